@@ -1,0 +1,111 @@
+// Reading and rendering the sample grid, each beside the baselines it is judged against.
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "platform/MemoryMapSurface.h"
+#include "render/ElevationRendering.h"
+
+namespace {
+
+constexpr std::int64_t kImageBytes = std::int64_t{data::GridCellCount} * 4;
+
+void SetFileBytes(benchmark::State& state, std::size_t bytes) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes));
+}
+
+void BM_ReadGridFile(benchmark::State& state) {
+    auto grid = std::make_unique<data::ElevationState>();
+    bench::NullProgressBar progress;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(data::ReadElevationGridFile(VIEWER_SAMPLE_GRID, *grid, progress));
+    }
+    SetFileBytes(state, bench::ReadWholeFile(VIEWER_SAMPLE_GRID).size());
+}
+BENCHMARK(BM_ReadGridFile)->Unit(benchmark::kMicrosecond);
+
+void BM_Baseline_Fscanf(benchmark::State& state) {
+    std::vector<int> cells(data::GridCellCount);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(VIEWER_SAMPLE_GRID, "r");
+        for (int& cell : cells) {
+            if (std::fscanf(file, "%d", &cell) != 1) {
+                break;
+            }
+        }
+        std::fclose(file);
+        benchmark::DoNotOptimize(cells.data());
+    }
+    SetFileBytes(state, bench::ReadWholeFile(VIEWER_SAMPLE_GRID).size());
+}
+BENCHMARK(BM_Baseline_Fscanf)->Unit(benchmark::kMicrosecond);
+
+// std::from_chars over the file already in memory: no I/O at all.
+void BM_Baseline_FromCharsInMemory(benchmark::State& state) {
+    const std::string text = bench::ReadWholeFile(VIEWER_SAMPLE_GRID);
+    std::vector<int> cells(data::GridCellCount);
+    for (auto _ : state) {
+        const char* p = text.data();
+        const char* end = p + text.size();
+        for (int& cell : cells) {
+            while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
+                ++p;
+            }
+            p = std::from_chars(p, end, cell).ptr;
+        }
+        benchmark::DoNotOptimize(cells.data());
+    }
+    SetFileBytes(state, text.size());
+}
+BENCHMARK(BM_Baseline_FromCharsInMemory)->Unit(benchmark::kMicrosecond);
+
+// The floor: one pass over the bytes in memory, counting where a digit follows whitespace.
+void BM_Floor_ByteScanInMemory(benchmark::State& state) {
+    const std::string text = bench::ReadWholeFile(VIEWER_SAMPLE_GRID);
+    for (auto _ : state) {
+        int starts = 0;
+        bool space = true;
+        for (const char c : text) {
+            const bool digit = static_cast<unsigned char>(c - '0') < 10;
+            starts += space && digit;
+            space = !digit;
+        }
+        benchmark::DoNotOptimize(starts);
+    }
+    SetFileBytes(state, text.size());
+}
+BENCHMARK(BM_Floor_ByteScanInMemory)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderElevation(benchmark::State& state) {
+    const auto grid = bench::LoadSample();
+    platform::MemoryMapSurface map(data::GridColumns, data::GridRows, 0);
+    bench::NullProgressBar progress;
+    for (auto _ : state) {
+        render::RenderElevation(*grid, map, progress);
+        benchmark::DoNotOptimize(map.Pixels().data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kImageBytes);
+}
+BENCHMARK(BM_RenderElevation)->Unit(benchmark::kMicrosecond);
+
+void BM_Baseline_MemcpyImage(benchmark::State& state) {
+    std::vector<std::uint32_t> source(data::GridCellCount, 1);
+    std::vector<std::uint32_t> target(data::GridCellCount);
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), static_cast<std::size_t>(kImageBytes));
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kImageBytes);
+}
+BENCHMARK(BM_Baseline_MemcpyImage)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "data/ElevationState.h"
+#include "platform/WindowOperations.h"
+
+namespace data {
+
+// The bodies of the small handlers that belong to the window's own controls.
+
+// TrackBarMin / TrackBarMax changed: the position becomes the range end and its field's text.
+void TakeRangeMinFromSlider(ElevationState& state, platform::WindowOperations& window);
+void TakeRangeMaxFromSlider(ElevationState& state, platform::WindowOperations& window);
+
+// TrackBarSlice changed: 0 at the top of the bar is elevation 1000. Processes pending window
+// events at its end, so other handlers may run inside it.
+void TakeElevationFromSlider(ElevationState& state, platform::WindowOperations& window);
+
+// The pointer moved to client pixel (x, y): over the map, show the cell's elevation; anywhere
+// else (the window also reports moves beyond its edges while a button is held), do nothing.
+void ShowSpotElevation(const ElevationState& state, platform::WindowOperations& window, int x,
+                       int y);
+
+}  // namespace data

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace data {
+
+inline constexpr int GridColumns = 492;
+inline constexpr int GridRows = 563;
+inline constexpr int GridCellCount = GridColumns * GridRows;
+inline constexpr int HistogramSize = 3500;
+
+// Cells are stored column by column: the 563 cells of a column are adjacent.
+constexpr int CellIndex(int x, int y) { return x * GridRows + y; }
+
+// The elevation grid. Every change of its cells goes through Set or Overwrite, which count a
+// revision, so whatever keeps an index over the cells can tell when it has gone stale (a grid
+// replaced by a command that ran inside another command's event processing).
+class ElevationGridCells {
+public:
+    std::int32_t operator()(int x, int y) const { return cells_[CellIndex(x, y)]; }
+    void Set(int x, int y, std::int32_t value) {
+        cells_[CellIndex(x, y)] = value;
+        ++revision_;
+    }
+    std::span<const std::int32_t, GridCellCount> Cells() const { return cells_; }
+    // For a caller that rewrites many cells at once; counts as a change whatever it writes.
+    std::span<std::int32_t, GridCellCount> Overwrite() {
+        ++revision_;
+        return cells_;
+    }
+    std::uint64_t Revision() const { return revision_; }
+
+private:
+    std::array<std::int32_t, GridCellCount> cells_{};
+    std::uint64_t revision_ = 0;
+};
+
+// All the state the commands share. The program holds one for its whole run; a test makes a
+// fresh one. At about 1.1 MB it belongs in static storage or on the heap, not on a stack.
+struct ElevationState {
+    ElevationGridCells ElevationGrid;
+    std::int32_t RangeMin = 0;
+    std::int32_t RangeMax = 0;
+    std::array<std::int32_t, HistogramSize> ElevationHistogram{};
+    std::int32_t CurrentElevation = 0;
+    bool GrayMode = false;
+};
+
+}  // namespace data

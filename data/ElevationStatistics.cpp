@@ -1,0 +1,24 @@
+#include "data/ElevationStatistics.h"
+
+#include <algorithm>
+
+namespace data {
+
+void ComputeElevationStatistics(ElevationState& state) {
+    std::int32_t minimum = 2000;
+    std::int32_t maximum = 0;
+    state.ElevationHistogram.fill(0);
+    for (const std::int32_t value : state.ElevationGrid.Cells()) {
+        if (value != 0) {
+            minimum = std::min(minimum, value);
+        }
+        maximum = std::max(maximum, value);
+        if (value >= 0 && value < HistogramSize) {
+            ++state.ElevationHistogram[static_cast<std::size_t>(value)];
+        }
+    }
+    state.RangeMin = minimum;
+    state.RangeMax = maximum;
+}
+
+}  // namespace data

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "platform/WindowOperations.h"
+
+namespace platform {
+
+// A map surface that keeps its pixels in memory, column by column like the grid. Pixels never
+// written hold `background`. Used wherever a picture is computed away from the screen.
+class MemoryMapSurface final : public MapSurface {
+public:
+    MemoryMapSurface(int width, int height, Color background)
+        : width_(width), height_(height), pixels_(Index(width, 0), background) {}
+
+    void SetPixel(int x, int y, Color color) override { pixels_[Index(x, y)] = color; }
+    void SetColumn(int x, int top, std::span<const Color> colors) override {
+        std::copy(colors.begin(), colors.end(), pixels_.begin() + Index(x, top));
+    }
+
+    Color Pixel(int x, int y) const { return pixels_[Index(x, y)]; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    const std::vector<Color>& Pixels() const { return pixels_; }
+
+private:
+    std::ptrdiff_t Index(int x, int y) const {
+        return static_cast<std::ptrdiff_t>(x) * height_ + y;
+    }
+
+    int width_;
+    int height_;
+    std::vector<Color> pixels_;
+};
+
+}  // namespace platform

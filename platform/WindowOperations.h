@@ -1,0 +1,78 @@
+#pragma once
+
+// The few window operations that the commands use. They are plain interfaces so that the
+// commands build and test without a display: window/ implements them on Qt, tests/ records them.
+
+#include <span>
+#include <string_view>
+
+#include "platform/Color.h"
+
+namespace platform {
+
+// The pixels of the map, x to the right and y downwards from the top-left corner.
+class MapSurface {
+public:
+    virtual ~MapSurface() = default;
+    virtual void SetPixel(int x, int y, Color color) = 0;
+    // Sets the pixels (x, top), (x, top + 1), ... to the given colours, as that many SetPixel
+    // calls would. Whole columns are the unit in which the map is redrawn.
+    virtual void SetColumn(int x, int top, std::span<const Color> colors) = 0;
+};
+
+// The histogram panel: a pen that moves and draws lines, and text. Anything outside the panel
+// is clipped by the surface.
+class ChartSurface {
+public:
+    virtual ~ChartSurface() = default;
+    virtual void MoveTo(int x, int y) = 0;
+    // Draws from the pen to (x, y), the end point excluded, and leaves the pen there.
+    virtual void LineTo(int x, int y) = 0;
+    // Writes the text with its top-left corner at (x, y) on an opaque box.
+    virtual void TextOut(int x, int y, std::string_view text) = 0;
+};
+
+class ProgressBar {
+public:
+    virtual ~ProgressBar() = default;
+    virtual void SetMax(int max) = 0;
+    virtual void SetPosition(int position) = 0;
+};
+
+class TextField {
+public:
+    virtual ~TextField() = default;
+    virtual void SetText(std::string_view text) = 0;
+};
+
+// A track bar. SetPosition clamps into the bar's range and, when the clamped position differs
+// from the current one, runs the bar's change handler before it returns.
+class Slider {
+public:
+    virtual ~Slider() = default;
+    virtual int Position() const = 0;
+    virtual void SetPosition(int position) = 0;
+};
+
+// Handles every pending window event, then returns. Any handler may run inside it.
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    virtual void ProcessMessages() = 0;
+};
+
+// Everything a command may touch in the window, handed over as one bundle.
+struct WindowOperations {
+    MapSurface& Map;
+    ChartSurface& Chart;
+    ProgressBar& ProgressBar1;
+    TextField& EditMin;
+    TextField& EditMax;
+    TextField& EditElevation;
+    Slider& TrackBarMin;
+    Slider& TrackBarMax;
+    Slider& TrackBarSlice;
+    EventPump& Events;
+};
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "data/ElevationState.h"
+#include "platform/WindowOperations.h"
+
+namespace render {
+
+// Draws every cell through the ramp stretched from RangeMin (black) to RangeMax (white), in
+// gray when GrayMode is set, column by column, moving the progress bar to x after each column
+// and back to 0 at the end. Processes no window events.
+void RenderElevation(const data::ElevationState& state, platform::MapSurface& map,
+                     platform::ProgressBar& progress);
+
+}  // namespace render

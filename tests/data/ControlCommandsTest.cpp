@@ -1,0 +1,56 @@
+#include "data/ControlCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "fakes/RecordingWindow.h"
+
+namespace {
+
+class ControlCommands : public testing::Test {
+protected:
+    std::unique_ptr<data::ElevationState> state = std::make_unique<data::ElevationState>();
+    fakes::RecordingWindow window;
+    platform::WindowOperations ops = window.Operations();
+};
+
+TEST_F(ControlCommands, SlicePositionCountsDownFromTheTopAndPumpsEvents) {
+    window.trackBarSlice.onChange = [this] { data::TakeElevationFromSlider(*state, ops); };
+    for (const auto& [position, elevation] : {std::pair{0, 1000}, {1000, 0}, {250, 750}}) {
+        window.trackBarSlice.UserNotify(position);
+        EXPECT_EQ(state->CurrentElevation, elevation);
+        EXPECT_EQ(window.editElevation.text, std::to_string(elevation));
+    }
+    EXPECT_EQ(window.events.pumps, 3);
+}
+
+TEST_F(ControlCommands, RangeSlidersCopyTheirPosition) {
+    window.trackBarMin.onChange = [this] { data::TakeRangeMinFromSlider(*state, ops); };
+    window.trackBarMax.onChange = [this] { data::TakeRangeMaxFromSlider(*state, ops); };
+    window.trackBarMin.SetPosition(-40);  // clamps to 0, where it stands: no change
+    window.trackBarMax.SetPosition(9000);
+    window.trackBarMin.UserNotify(1234);
+    EXPECT_EQ(window.trackBarMin.changes, 1);
+    EXPECT_EQ(state->RangeMin, 1234);
+    EXPECT_EQ(state->RangeMax, 3500);
+    EXPECT_EQ(window.editMin.text, "1234");
+    EXPECT_EQ(window.editMax.text, "3500");
+}
+
+TEST_F(ControlCommands, SpotReadoutOnlyOverTheMap) {
+    state->ElevationGrid.Set(491, 562, -12);
+    state->ElevationGrid.Set(0, 0, 345);
+    struct Move {
+        int x, y;
+        const char* shown;
+    };
+    for (const Move m : {Move{491, 562, "-12"}, Move{492, 0, "-12"}, Move{0, 0, "345"},
+                         Move{0, 563, "345"}, Move{-1, 3, "345"}, Move{3, -1, "345"},
+                         Move{100, 100, "0"}}) {
+        data::ShowSpotElevation(*state, ops, m.x, m.y);
+        EXPECT_EQ(window.editElevation.text, m.shown) << m.x << "," << m.y;
+    }
+}
+
+}  // namespace

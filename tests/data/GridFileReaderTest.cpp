@@ -1,0 +1,238 @@
+#include "data/GridFileReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "fakes/RecordingWindow.h"
+
+namespace {
+
+using data::GridCellCount;
+using data::ReadReport;
+using Outcome = data::ReadReport::Outcome;
+
+// The k-th value of a file belongs to cell (k / 563, 562 - k % 563).
+std::vector<std::int32_t> GridOf(const std::vector<std::int32_t>& fileValues) {
+    std::vector<std::int32_t> cells(GridCellCount, 0);
+    for (std::size_t k = 0; k < fileValues.size() && k < cells.size(); ++k) {
+        const int x = static_cast<int>(k) / data::GridRows;
+        const int y = data::GridRows - 1 - static_cast<int>(k) % data::GridRows;
+        cells[static_cast<std::size_t>(data::CellIndex(x, y))] = fileValues[k];
+    }
+    return cells;
+}
+
+// Distinct values with both signs, so that a misplaced cell shows.
+std::vector<std::int32_t> SomeValues(int count) {
+    std::vector<std::int32_t> values;
+    for (int k = 0; k < count; ++k) {
+        values.push_back(static_cast<std::int32_t>((std::int64_t{k} * 7919) % 4001 - 500));
+    }
+    return values;
+}
+
+std::string Join(const std::vector<std::int32_t>& values, const std::string& separator) {
+    std::string text;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        text += (k == 0 ? "" : separator) + std::to_string(values[k]);
+    }
+    return text;
+}
+
+class GridFile : public testing::Test {
+protected:
+    std::string Write(const std::string& content) {
+        const std::string path = (directory_ / "grid.txt").string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    ReadReport Read(const std::string& path) {
+        return data::ReadElevationGridFile(path, *state, window.progress);
+    }
+    std::vector<std::int32_t> Cells() const {
+        const auto cells = state->ElevationGrid.Cells();
+        return {cells.begin(), cells.end()};
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+
+    std::filesystem::path directory_ = [] {
+        auto path = std::filesystem::temp_directory_path() /
+                    ("grid-reader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                     "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    std::unique_ptr<data::ElevationState> state = std::make_unique<data::ElevationState>();
+    fakes::RecordingWindow window;
+};
+
+struct ReadCase {
+    const char* name;
+    std::string content;
+    std::vector<std::int32_t> cells;  // the file values that land, in file order
+    Outcome outcome;
+    std::int64_t valuesRead;
+    std::int64_t line;
+    std::int64_t column;
+    std::string text;
+};
+
+const std::vector<std::int32_t> kAll = SomeValues(GridCellCount);
+
+std::vector<ReadCase> ReadCases() {
+    const auto all = kAll;
+    auto allButLast = all;
+    allButLast.pop_back();
+    auto signed_ = all;
+    signed_[0] = 5;
+    signed_[1] = -7;
+    signed_[2] = 0;
+    std::string mixed;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        static const char* const kSeparators[] = {" ", "\t", "\n", "\r", "\r\n", "\v", "\f", "  \t"};
+        mixed += std::to_string(all[k]) + kSeparators[k % 8];
+    }
+    return {
+        {"OnePerLine", Join(all, "\n") + "\n", all, Outcome::Complete, GridCellCount, 0, 0, ""},
+        {"AllOnOneLine", Join(all, " "), all, Outcome::Complete, GridCellCount, 0, 0, ""},
+        {"CrLfLines", Join(all, "\r\n") + "\r\n", all, Outcome::Complete, GridCellCount, 0, 0, ""},
+        {"EverySeparator", "\n\t " + mixed, all, Outcome::Complete, GridCellCount, 0, 0, ""},
+        {"ExtraValuesIgnored", Join(SomeValues(GridCellCount + 50), "\n") + " junk", all,
+         Outcome::Complete, GridCellCount, 0, 0, ""},
+        {"PlusSignAndLeadingZeros", "+5 -007 000 " + Join({all.begin() + 3, all.end()}, " "),
+         signed_, Outcome::Complete, GridCellCount, 0, 0, ""},
+        {"Fraction", "12.5 7", {12}, Outcome::NotANumber, 1, 1, 3, ".5"},
+        {"Commas", "1,2,3", {1}, Outcome::NotANumber, 1, 1, 2, ",2,3"},
+        {"DetachedMinus", "5 - 5", {5}, Outcome::NotANumber, 1, 1, 3, "-"},
+        {"SignAtEnd", "5\n-", {5}, Outcome::NotANumber, 1, 2, 1, "-"},
+        {"TrailingMinus", "4 5-", {4, 5}, Outcome::NotANumber, 2, 1, 4, "-"},
+        {"AtBothLimits", "2147483647 -2147483648 x", {INT32_MAX, INT32_MIN}, Outcome::NotANumber, 2,
+         1, 24, "x"},
+        {"BeyondTop", "1\n2 2147483648 3", {1, 2, INT32_MAX}, Outcome::OutOfRange, 2, 2, 3,
+         "2147483648"},
+        {"BeyondBottom", "-2147483649", {INT32_MIN}, Outcome::OutOfRange, 0, 1, 1, "-2147483649"},
+        {"LongTokenCutShort", "9 123456789012345678901234567890", {9, INT32_MAX},
+         Outcome::OutOfRange, 1, 1, 3, "12345678901234567890..."},
+        {"LoneCarriageReturnsEndLines", "1\r2\r\n3\n\rq", {1, 2, 3}, Outcome::NotANumber, 3, 5, 1,
+         "q"},
+        {"ControlByteMadePrintable", "1 \x01z", {1}, Outcome::NotANumber, 1, 1, 3, "\\x01z"},
+        {"OneValueShort", Join(allButLast, "\n") + "\n", allButLast, Outcome::EndOfFile,
+         GridCellCount - 1, 276996, 1, ""},
+        {"Empty", "", {}, Outcome::EndOfFile, 0, 1, 1, ""},
+    };
+}
+
+class ReadTable : public GridFile, public testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadTable, CellsAndReport) {
+    const ReadCase& c = GetParam();
+    state->ElevationGrid.Set(491, 0, 99);  // every cell is written, whatever the outcome
+    const ReadReport report = Read(Write(c.content));
+
+    EXPECT_EQ(report.outcome, c.outcome);
+    EXPECT_EQ(report.valuesRead, c.valuesRead);
+    if (c.outcome != Outcome::Complete) {
+        EXPECT_EQ(report.line, c.line);
+        EXPECT_EQ(report.column, c.column);
+        EXPECT_EQ(report.text, c.text);
+    }
+    EXPECT_EQ(Cells(), GridOf(c.cells));
+    std::vector<int> columns(data::GridColumns);
+    std::iota(columns.begin(), columns.end(), 0);
+    EXPECT_EQ(window.progress.positions, columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadTable, testing::ValuesIn(ReadCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(GridFile, SampleLandsColumnByColumnFromTheBottom) {
+    std::ifstream file(VIEWER_SAMPLE_GRID);
+    std::vector<std::int32_t> values;
+    for (std::int32_t v = 0; values.size() < GridCellCount && file >> v;) {
+        values.push_back(v);
+    }
+    const ReadReport report = Read(VIEWER_SAMPLE_GRID);
+    EXPECT_TRUE(report.Complete());
+    EXPECT_EQ(Cells(), GridOf(values));
+    EXPECT_EQ(state->ElevationGrid(0, 562), values[0]);
+    EXPECT_EQ(state->ElevationGrid(0, 0), values[562]);
+    EXPECT_EQ(state->ElevationGrid(1, 562), values[563]);
+    EXPECT_EQ(state->ElevationGrid(491, 0), values.back());
+}
+
+// Tokens cut by the end of a 64 KiB chunk: a sign, a number, a CR LF pair and bad text.
+TEST_F(GridFile, TokensAcrossChunkBoundaries) {
+    for (const std::size_t padding : {65533u, 65534u, 65535u, 65536u}) {
+        const std::string content = std::string(padding, ' ') + "-1234\r\n+56 78";
+        const ReadReport report = Read(Write(content + " 12x"));
+        EXPECT_EQ(report.outcome, Outcome::NotANumber) << padding;
+        EXPECT_EQ(report.valuesRead, 4) << padding;
+        EXPECT_EQ(report.line, 2) << padding;
+        EXPECT_EQ(report.column, 10) << padding;
+        EXPECT_EQ(report.text, "x") << padding;
+        EXPECT_EQ(Cells(), GridOf({-1234, 56, 78, 12})) << padding;
+    }
+}
+
+TEST_F(GridFile, NumberStartingInThePreviousChunkIsQuoted) {
+    const ReadReport report = Read(Write(std::string(65530, ' ') + "99999999999999"));
+    EXPECT_EQ(report.outcome, Outcome::OutOfRange);
+    EXPECT_EQ(report.column, 65531);
+    EXPECT_EQ(report.text, "99999999999999");
+}
+
+TEST_F(GridFile, UnopenableFilesLeaveTheGridAlone) {
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {(directory_ / "missing.txt").string(), "No such file or directory"},
+        {directory_.string(), "Is a directory"},
+    };
+    state->ElevationGrid.Set(10, 20, 1234);
+    const auto before = Cells();
+    for (const Case& c : cases) {
+        const ReadReport report = Read(c.path);
+        EXPECT_EQ(report.outcome, Outcome::CannotOpen) << c.path;
+        EXPECT_EQ(report.reason, c.reason) << c.path;
+        EXPECT_EQ(Cells(), before) << c.path;
+        EXPECT_TRUE(window.progress.positions.empty()) << c.path;
+    }
+}
+
+TEST_F(GridFile, EndlessZeroBytesStopAtOnce) {
+    const ReadReport report = Read("/dev/zero");
+    EXPECT_EQ(report.outcome, Outcome::NotANumber);
+    EXPECT_EQ(report.column, 1);
+    EXPECT_EQ(report.text, "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+                           "\\x00\\x00\\x00\\x00\\x00\\x00...");
+    EXPECT_EQ(Cells(), GridOf({}));
+}
+
+TEST(ReadReportText, NamesFilePlaceAndCount) {
+    ReadReport report;
+    report.outcome = Outcome::NotANumber;
+    report.valuesRead = 12;
+    report.line = 3;
+    report.column = 7;
+    report.text = ".5";
+    EXPECT_EQ(data::DescribeReadReport("/tmp/a.txt", report),
+              "\"/tmp/a.txt\", line 3, column 7: \".5\" is not a whole number.\n"
+              "12 of the 276996 values were read; the remaining cells are set to 0 (no data).");
+    report.outcome = Outcome::CannotOpen;
+    report.reason = "Permission denied";
+    EXPECT_EQ(data::DescribeReadReport("/tmp/a.txt", report),
+              "Cannot open \"/tmp/a.txt\": Permission denied.\n"
+              "The elevations held before are kept.");
+    EXPECT_EQ(data::DescribeReadReport("/tmp/a.txt", ReadReport{}), "");
+}
+
+}  // namespace
