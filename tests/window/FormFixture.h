@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fstream>
+#include <memory>
+
+#include "data/ElevationState.h"
+#include "fakes/RecordingWindow.h"
+#include "platform/MemoryMapSurface.h"
+#include "render/ElevationRendering.h"
+#include "window/FormSurface.h"
+#include "window/PaintBox.h"
+#include "window/TrackBar.h"
+#include "window/Unit1.h"
+
+namespace testsupport {
+
+// A fresh state and main window for each test, with the dialogs answered by the test.
+class FormFixture {
+public:
+    void MakeForm() {
+        state = std::make_unique<data::ElevationState>();
+        form = std::make_unique<window::TForm1>(*state);
+        messages.clear();
+        form->SetMessagePresenter([this](const QString& message) { messages << message; });
+    }
+
+    template <class Widget = QWidget>
+    Widget* Control(const char* name) const {
+        auto* widget = form->findChild<Widget*>(QString::fromLatin1(name));
+        if (widget == nullptr) {
+            qFatal("no control named %s", name);
+        }
+        return widget;
+    }
+    void Click(const char* button) const { Control<QPushButton>(button)->click(); }
+
+    void Open(const QString& path) {
+        form->OpenDialog1.AnswerWith([path](const QString&) { return path; });
+        Click("ButtonOpenFile");
+    }
+    void CancelOpen() {
+        form->OpenDialog1.AnswerWith([](const QString&) { return std::nullopt; });
+        Click("ButtonOpenFile");
+    }
+    QString WriteFile(const QString& name, const std::string& content) const {
+        const QString path = files.filePath(name);
+        std::ofstream(path.toStdString(), std::ios::binary) << content;
+        return path;
+    }
+
+    const QImage& Map() const { return Control<window::FormSurface>("Surface")->Map().Image(); }
+    const QImage& Chart() const { return Control<window::PaintBox>("PaintBox1")->Picture().Image(); }
+    QString Text(const char* edit) const { return Control<QLineEdit>(edit)->text(); }
+
+    // The picture that the rendering computes for the current state.
+    std::function<QRgb(int, int)> RenderedMap() const {
+        auto surface = std::make_shared<platform::MemoryMapSurface>(data::GridColumns,
+                                                                    data::GridRows, 0);
+        fakes::RecordingProgressBar progress;
+        render::RenderElevation(*state, *surface, progress);
+        return [surface](int x, int y) {
+            return window::RetainedImage::ToArgb(surface->Pixel(x, y));
+        };
+    }
+
+    std::unique_ptr<data::ElevationState> state;
+    std::unique_ptr<window::TForm1> form;
+    QStringList messages;
+    QTemporaryDir files;
+};
+
+}  // namespace testsupport

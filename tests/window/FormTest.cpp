@@ -1,0 +1,367 @@
+#include <QAbstractButton>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+#include <algorithm>
+
+#include "FormFixture.h"
+#include "PictureCheck.h"
+#include "render/RampColor.h"
+#include "window/Application.h"
+
+class FormTest : public QObject, public testsupport::FormFixture {
+    Q_OBJECT
+
+private slots:
+    void init() { MakeForm(); }
+    void cleanup() { form.reset(); }
+
+    void controlsStandWhereTheTableSays_data();
+    void controlsStandWhereTheTableSays();
+    void slidersAndWindow();
+    void tabOrderAndInitialFocus();
+    void scrollBarsOnlyWhenTooSmall();
+    void openingTheSampleShowsRangeChartAndMap();
+    void fileProblemsAreToldAndTheGridIsAsDecided();
+    void cancelAtStartUp();
+    void colorAfterGrayDrawsInColour();
+    void spotReadoutFollowsThePointerOverTheMap();
+    void sliceSliderSetsTheElevationWhenWorked();
+    void clearShowsTheBareBackground();
+    void handlerExceptionsAreShownAndTheLoopGoesOn();
+
+private:
+    void SendMouseMove(QPoint at, Qt::MouseButtons buttons);
+    QRgb ExpectedChart(int x, int y) const;
+};
+
+void FormTest::controlsStandWhereTheTableSays_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    const struct {
+        const char* name;
+        QRect geometry;
+        const char* text;
+    } table[] = {
+        {"ButtonOpenFile", {512, 24, 60, 25}, "Open"},
+        {"ButtonClear", {584, 24, 60, 25}, "Clear"},
+        {"ProgressBar1", {512, 64, 132, 20}, nullptr},
+        {"ButtonElevationStats", {520, 96, 118, 25}, "Elevation Statistics"},
+        {"LabelMax", {520, 144, 44, 13}, "Maximum"},
+        {"EditMax", {576, 136, 50, 21}, ""},
+        {"TrackBarMax", {504, 160, 145, 20}, nullptr},
+        {"LabelMinimum", {520, 192, 41, 13}, "Minimum"},
+        {"EditMin", {576, 184, 50, 21}, ""},
+        {"TrackBarMin", {504, 208, 145, 20}, nullptr},
+        {"EditElevation", {536, 240, 85, 21}, " Spot Elevation"},
+        {"ButtonRenderColor", {512, 288, 60, 25}, "Color"},
+        {"ButtonRenderGray", {584, 288, 60, 25}, "Gray"},
+        {"ButtonFlood", {512, 320, 60, 25}, "Flood"},
+        {"ButtonRaze", {584, 320, 60, 25}, "Raze"},
+        {"ButtonSunUL", {512, 352, 60, 25}, "Sun UL"},
+        {"ButtonSunUR", {584, 352, 60, 25}, "Sun UR"},
+        {"Label1",
+         {537, 432, 120, 96},
+         "ELEVATION HISTOGRAM\n\nSelect an elevation then click histogram to show contour."},
+        {"TrackBarSlice", {664, 24, 30, 513}, nullptr},
+        {"PaintBox1", {696, 32, 105, 513}, nullptr},
+    };
+    for (const auto& row : table) {
+        QTest::newRow(row.name) << QString::fromLatin1(row.name) << row.geometry
+                                << (row.text ? QString::fromLatin1(row.text) : QString());
+    }
+}
+
+void FormTest::controlsStandWhereTheTableSays() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    const QWidget* control = Control(name.toLatin1().constData());
+    if (qobject_cast<const QLabel*>(control) != nullptr) {
+        // Labels keep their corner and grow to fit the stand-in face.
+        QCOMPARE(control->pos(), geometry.topLeft());
+        QVERIFY(control->width() >= geometry.width() && control->height() >= geometry.height());
+        QVERIFY(control->width() >= control->sizeHint().width() || control->width() == 120);
+    } else {
+        QCOMPARE(control->geometry(), geometry);
+    }
+    if (!text.isNull()) {
+        QCOMPARE(control->property("text").toString(), text);
+    }
+    QVERIFY(!control->accessibleName().isEmpty());
+}
+
+void FormTest::slidersAndWindow() {
+    QCOMPARE(form->windowTitle(), QStringLiteral(" Kelmo - Digital Elevation Model - April 2003"));
+    QCOMPARE(form->size(), QSize(812, 566));
+    const struct {
+        const char* name;
+        Qt::Orientation orientation;
+        int maximum;
+        QSlider::TickPosition ticks;
+        int interval;
+        bool inverted;
+    } sliders[] = {
+        {"TrackBarMax", Qt::Horizontal, 3500, QSlider::TicksBelow, 500, false},
+        {"TrackBarMin", Qt::Horizontal, 3500, QSlider::TicksBelow, 500, false},
+        {"TrackBarSlice", Qt::Vertical, 1000, QSlider::TicksBothSides, 100, true},
+    };
+    for (const auto& s : sliders) {
+        const auto* bar = Control<window::TrackBar>(s.name);
+        QCOMPARE(bar->orientation(), s.orientation);
+        QCOMPARE(bar->minimum(), 0);
+        QCOMPARE(bar->maximum(), s.maximum);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(bar->tickPosition(), s.ticks);
+        QCOMPARE(bar->tickInterval(), s.interval);
+        QCOMPARE(bar->singleStep(), 1);
+        QCOMPARE(bar->pageStep(), 2);
+        QCOMPARE(bar->invertedAppearance(), s.inverted);
+        QCOMPARE(bar->invertedControls(), s.inverted);
+    }
+    const auto* progress = Control<QProgressBar>("ProgressBar1");
+    QCOMPARE(progress->minimum(), 0);
+    QCOMPARE(progress->maximum(), 500);
+    QCOMPARE(progress->focusPolicy(), Qt::NoFocus);
+}
+
+void FormTest::tabOrderAndInitialFocus() {
+    const QStringList expected = {
+        "ButtonOpenFile", "ButtonRenderColor", "ButtonElevationStats", "EditMin",
+        "EditMax",        "ButtonClear",       "ButtonFlood",          "EditElevation",
+        "ButtonRaze",     "TrackBarSlice",     "ButtonSunUL",          "TrackBarMin",
+        "TrackBarMax",    "ButtonSunUR",       "ButtonRenderGray"};
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), Control("ButtonOpenFile"));
+    QStringList visited;
+    for (int step = 0; step < expected.size(); ++step) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, expected);
+    QCOMPARE(QApplication::focusWidget(), Control("ButtonOpenFile"));  // round again
+}
+
+void FormTest::scrollBarsOnlyWhenTooSmall() {
+    form->show();
+    auto* scroll = Control<QScrollArea>("ScrollBox");
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    form->resize(700, 400);
+    QTRY_VERIFY(scroll->horizontalScrollBar()->isVisible());
+    QVERIFY(scroll->verticalScrollBar()->isVisible());
+    // Scrolling shows the picture again: it is kept, not erased.
+    Open(VIEWER_SAMPLE_GRID);
+    scroll->horizontalScrollBar()->setValue(100);
+    scroll->horizontalScrollBar()->setValue(0);
+    CHECK_PICTURE(Map(), RenderedMap(), "scrolled-map");
+}
+
+// The chart that the rules give: for each row the longest of its bars, clipped by the panel;
+// label boxes are checked apart.
+QRgb FormTest::ExpectedChart(int x, int y) const {
+    int longest = 0;
+    for (int elevation = 0; elevation < 1500; ++elevation) {
+        if ((1000 - elevation) / 2 == y) {
+            longest = std::max(longest, state->ElevationHistogram[elevation] / 30);
+        }
+    }
+    return x < longest ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
+}
+
+// Returns the label boxes of the chart scale, which the bars may run under.
+static QList<QRect> LabelBoxes(const QWidget& chart) {
+    QList<QRect> boxes;
+    const QFontMetrics metrics(chart.font());
+    for (int label = 0; label <= 1000; label += 100) {
+        const QString text = QString::number(label) + QLatin1Char(' ');
+        boxes << QRect(0, 500 - label / 2, metrics.horizontalAdvance(text), metrics.height());
+    }
+    return boxes;
+}
+
+void FormTest::openingTheSampleShowsRangeChartAndMap() {
+    Open(VIEWER_SAMPLE_GRID);
+
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(Text("EditMin"), QStringLiteral("239"));
+    QCOMPARE(Text("EditMax"), QStringLiteral("1074"));
+    QCOMPARE(state->RangeMin, 239);
+    QCOMPARE(state->RangeMax, 1074);
+    QCOMPARE(Control<window::TrackBar>("TrackBarMin")->value(), 239);
+    QCOMPARE(Control<window::TrackBar>("TrackBarMax")->value(), 1074);
+    QCOMPARE(Control<QProgressBar>("ProgressBar1")->value(), 0);
+    CHECK_PICTURE(Map(), RenderedMap(), "open-sample-map");
+
+    const QList<QRect> boxes = LabelBoxes(*Control("PaintBox1"));
+    const QImage& chart = Chart();
+    CHECK_PICTURE(
+        chart,
+        [&](int x, int y) {
+            for (const QRect& box : boxes) {
+                if (box.contains(x, y)) {
+                    return chart.pixel(x, y);
+                }
+            }
+            return ExpectedChart(x, y);
+        },
+        "open-sample-chart");
+    // Each label is dark text on an opaque white box.
+    for (const QRect& box : boxes) {
+        int white = 0;
+        int dark = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                white += chart.pixel(x, y) == qRgb(255, 255, 255);
+                dark += qGray(chart.pixel(x, y)) < 128 && qAlpha(chart.pixel(x, y)) == 255;
+            }
+        }
+        QVERIFY2(white > box.width() * box.height() / 2 && dark > 5, qPrintable(QString::number(box.y())));
+    }
+}
+
+void FormTest::fileProblemsAreToldAndTheGridIsAsDecided() {
+    Open(VIEWER_SAMPLE_GRID);
+    const auto sample = state->ElevationGrid.Cells();
+    const std::vector<std::int32_t> sampleCells(sample.begin(), sample.end());
+
+    Open(files.filePath("missing.txt"));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].startsWith("Cannot open \"" + files.filePath("missing.txt") + "\""),
+             qPrintable(messages[0]));
+    QVERIFY(std::equal(sampleCells.begin(), sampleCells.end(), sample.begin()));
+    QCOMPARE(Text("EditMax"), QStringLiteral("1074"));
+
+    Open(WriteFile("bad.txt", "7 12.5 9"));
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages[1].contains("line 1, column 5: \".5\" is not a whole number") &&
+                 messages[1].contains("2 of the 276996 values were read"),
+             qPrintable(messages[1]));
+    QCOMPARE(state->ElevationGrid(0, 562), 7);
+    QCOMPARE(state->ElevationGrid(0, 561), 12);
+    QCOMPARE(std::count(sample.begin(), sample.end(), 0), data::GridCellCount - 2);
+    QCOMPARE(Text("EditMin"), QStringLiteral("7"));
+    QCOMPARE(Text("EditMax"), QStringLiteral("12"));
+    CHECK_PICTURE(Map(), RenderedMap(), "bad-file-map");
+}
+
+void FormTest::cancelAtStartUp() {
+    CancelOpen();
+    QCOMPARE(Text("EditMin"), QStringLiteral("2000"));
+    QCOMPARE(Text("EditMax"), QStringLiteral("0"));
+    CHECK_PICTURE(Map(), [](int, int) { return qRgb(255, 255, 255); }, "cancel-map");
+    const QImage& chart = Chart();
+    const int labelEnd = LabelBoxes(*Control("PaintBox1")).first().right() + 1;
+    for (int x = labelEnd; x < chart.width(); ++x) {
+        QCOMPARE(chart.pixel(x, 500), qRgb(0, 0, 0));
+        QCOMPARE(chart.pixel(x, 499), qRgba(0, 0, 0, 0));
+    }
+}
+
+void FormTest::colorAfterGrayDrawsInColour() {
+    Open(VIEWER_SAMPLE_GRID);
+    Click("ButtonRenderGray");
+    QVERIFY(!state->GrayMode);
+    state->GrayMode = true;
+    CHECK_PICTURE(Map(), RenderedMap(), "gray-map");
+    state->GrayMode = false;
+    Click("ButtonRenderColor");
+    CHECK_PICTURE(Map(), RenderedMap(), "color-after-gray-map");
+}
+
+void FormTest::SendMouseMove(QPoint at, Qt::MouseButtons buttons) {
+    QWidget* surface = Control("Surface");
+    QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, buttons,
+                     Qt::NoModifier);
+    QApplication::sendEvent(surface, &move);
+}
+
+void FormTest::spotReadoutFollowsThePointerOverTheMap() {
+    state->ElevationGrid.Set(491, 562, 321);
+    state->ElevationGrid.Set(0, 0, -4);
+    const struct {
+        QPoint at;
+        Qt::MouseButtons buttons;
+        const char* shown;
+    } moves[] = {
+        {{491, 562}, Qt::NoButton, "321"}, {{492, 0}, Qt::NoButton, "321"},
+        {{0, 0}, Qt::NoButton, "-4"},      {{0, 563}, Qt::NoButton, "-4"},
+        {{-5, -9}, Qt::LeftButton, "-4"},  {{3, 3}, Qt::LeftButton, "0"},
+    };
+    for (const auto& move : moves) {
+        SendMouseMove(move.at, move.buttons);
+        QCOMPARE(Text("EditElevation"), QString::fromLatin1(move.shown));
+    }
+}
+
+void FormTest::sliceSliderSetsTheElevationWhenWorked() {
+    auto* slice = Control<window::TrackBar>("TrackBarSlice");
+    QCOMPARE(state->CurrentElevation, 0);  // the bar stands at its top, read as 1000 once worked
+    slice->setSliderDown(true);
+    slice->setSliderDown(false);  // a click on the thumb: no move, still a change
+    QCOMPARE(state->CurrentElevation, 1000);
+    QCOMPARE(Text("EditElevation"), QStringLiteral("1000"));
+    slice->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(Text("EditElevation"), QStringLiteral("0"));
+
+    auto* maximum = Control<window::TrackBar>("TrackBarMax");
+    maximum->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(state->RangeMax, 3500);
+    QCOMPARE(Text("EditMax"), QStringLiteral("3500"));
+}
+
+void FormTest::clearShowsTheBareBackground() {
+    Open(VIEWER_SAMPLE_GRID);
+    const QString minText = Text("EditMin");
+    Click("ButtonClear");
+    const auto bare = [](int, int) { return qRgba(0, 0, 0, 0); };
+    CHECK_PICTURE(Map(), bare, "cleared-map");
+    CHECK_PICTURE(Chart(), bare, "cleared-chart");
+    QCOMPARE(Text("EditMin"), minText);
+    QCOMPARE(state->RangeMin, 239);
+}
+
+namespace {
+
+class Thrower final : public QObject {
+public:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) {
+            throw std::runtime_error("no more memory for the map");
+        }
+        if (event->type() == QEvent::User + 1) {
+            throw 42;
+        }
+        return QObject::event(event);
+    }
+};
+
+}  // namespace
+
+void FormTest::handlerExceptionsAreShownAndTheLoopGoesOn() {
+    auto* application = qobject_cast<window::TApplication*>(QCoreApplication::instance());
+    QVERIFY(application != nullptr);
+    QStringList shown;
+    application->SetExceptionPresenter([&](const QString& message) { shown << message; });
+    Thrower thrower;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::Type(QEvent::User + 1)));
+    bool ranAfter = false;
+    QTimer::singleShot(0, [&] { ranAfter = true; });
+    QTRY_VERIFY(ranAfter);
+    QCOMPARE(shown, (QStringList{"no more memory for the map", QString()}));
+    application->SetExceptionPresenter(nullptr);
+}
+
+int main(int argc, char** argv) {
+    window::TApplication application(argc, argv);
+    FormTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "FormTest.moc"

@@ -1,0 +1,127 @@
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QtTest>
+#include <functional>
+
+#include "window/Application.h"
+#include "window/TrackBar.h"
+
+// The change rule of the track bar: a set runs the handler only when the position moves; every
+// notification from the user runs it, moved or not.
+class TrackBarTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void changeRule_data();
+    void changeRule();
+    void arrowKeysFollowTheirDirectionWithZeroAtTheTop();
+    void clickOnTheThumbNotifiesOnce();
+};
+
+using Action = std::function<void(window::TrackBar&)>;
+Q_DECLARE_METATYPE(Action)
+
+void TrackBarTest::changeRule_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<int>("position");
+
+    const auto set = [](int value) { return Action([value](auto& bar) { bar.SetPosition(value); }); };
+    const auto trigger = [](QAbstractSlider::SliderAction action) {
+        return Action([action](auto& bar) { bar.triggerAction(action); });
+    };
+    QTest::newRow("set to the same value") << 100 << set(100) << 0 << 100;
+    QTest::newRow("set to a new value") << 100 << set(105) << 1 << 105;
+    QTest::newRow("set beyond the range") << 100 << set(5000) << 1 << 3500;
+    QTest::newRow("set beyond, already at the end") << 3500 << set(5000) << 0 << 3500;
+    QTest::newRow("set below the range") << 0 << set(-7) << 0 << 0;
+    QTest::newRow("user step") << 100 << trigger(QAbstractSlider::SliderSingleStepAdd) << 1 << 101;
+    QTest::newRow("user step at the end") << 3500 << trigger(QAbstractSlider::SliderSingleStepAdd)
+                                          << 1 << 3500;
+    QTest::newRow("user page") << 100 << trigger(QAbstractSlider::SliderPageStepSub) << 1 << 98;
+    QTest::newRow("release without a move")
+        << 100 << Action([](auto& bar) {
+               bar.setSliderDown(true);
+               bar.setSliderDown(false);
+           })
+        << 1 << 100;
+    QTest::newRow("drag two steps, then release")
+        << 100 << Action([](auto& bar) {
+               bar.setSliderDown(true);
+               bar.setSliderPosition(140);
+               bar.setSliderPosition(150);
+               bar.setSliderDown(false);
+           })
+        << 3 << 150;
+    QTest::newRow("key at the end") << 3500 << Action([](auto& bar) {
+        QTest::keyClick(&bar, Qt::Key_Right);
+    }) << 1 << 3500;
+}
+
+void TrackBarTest::changeRule() {
+    QFETCH(int, start);
+    QFETCH(Action, action);
+    QFETCH(int, changes);
+    QFETCH(int, position);
+    window::TrackBar bar;
+    bar.setOrientation(Qt::Horizontal);
+    bar.setRange(0, 3500);
+    bar.setPageStep(2);
+    bar.setValue(start);
+    int positionSeen = -1;
+    QSignalSpy spy(&bar, &window::TrackBar::Change);
+    connect(&bar, &window::TrackBar::Change, this, [&] { positionSeen = bar.Position(); });
+    action(bar);
+    QCOMPARE(spy.count(), changes);
+    QCOMPARE(bar.Position(), position);
+    if (changes > 0) {
+        QCOMPARE(positionSeen, position);  // the handler reads the position it moved to
+    }
+}
+
+void TrackBarTest::arrowKeysFollowTheirDirectionWithZeroAtTheTop() {
+    window::TrackBar bar;
+    bar.setOrientation(Qt::Vertical);
+    bar.setRange(0, 1000);
+    bar.setInvertedAppearance(true);
+    bar.setInvertedControls(true);
+    bar.setValue(10);
+    QTest::keyClick(&bar, Qt::Key_Down);
+    QCOMPARE(bar.value(), 11);
+    QTest::keyClick(&bar, Qt::Key_Up);
+    QTest::keyClick(&bar, Qt::Key_Up);
+    QCOMPARE(bar.value(), 9);
+}
+
+void TrackBarTest::clickOnTheThumbNotifiesOnce() {
+    window::TrackBar bar;
+    bar.setOrientation(Qt::Horizontal);
+    bar.setRange(0, 3500);
+    bar.resize(145, 20);
+    bar.setValue(1000);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    const QRect thumb =
+        bar.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &bar);
+    QSignalSpy spy(&bar, &window::TrackBar::Change);
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, thumb.center());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(bar.value(), 1000);
+}
+
+int main(int argc, char** argv) {
+    window::TApplication application(argc, argv);
+    TrackBarTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TrackBarTest.moc"

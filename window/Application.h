@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <functional>
+
+namespace window {
+
+// The application object. What a handler throws is caught here and shown in a critical
+// message box (an empty message for anything that is not a std::exception); the event loop
+// then goes on.
+class TApplication final : public QApplication {
+    Q_OBJECT
+
+public:
+    TApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+    // Runs the event loop until the main window closes; always ends with 0.
+    int Run();
+    // Replaces the message box (tests).
+    void SetExceptionPresenter(std::function<void(const QString&)> present);
+
+private:
+    void ShowException(const QString& message);
+    std::function<void(const QString&)> present_;
+};
+
+}  // namespace window

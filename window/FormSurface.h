@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+#include "platform/WindowOperations.h"
+#include "window/RetainedImage.h"
+
+namespace window {
+
+// The window's own surface, under its controls: the map is drawn on it from the top-left
+// corner, and it reports the pointer's moves over it (and, while a button pressed on it is
+// held, wherever the pointer goes).
+class FormSurface final : public QWidget, public platform::MapSurface {
+    Q_OBJECT
+
+public:
+    explicit FormSurface(QWidget* parent = nullptr);
+
+    void SetPixel(int x, int y, platform::Color color) override { map_.SetPixel(x, y, color); }
+    void SetColumn(int x, int top, std::span<const platform::Color> colors) override;
+
+    RetainedImage& Map() { return map_; }
+
+signals:
+    void MouseMoved(int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    RetainedImage map_;
+};
+
+}  // namespace window

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace window {
+
+// The file-open dialog: Qt's own dialog (the same on every desktop) for one text file, which
+// need not exist, offering the name chosen last. A test answers it through AnswerWith instead
+// of driving a modal dialog.
+class TOpenDialog {
+public:
+    // Given the name offered, returns the chosen file, or nothing for Cancel.
+    using Answer = std::function<std::optional<QString>(const QString& offered)>;
+
+    // Shows the dialog; true when a file was chosen, which FileName then holds.
+    bool Execute(QWidget* parent);
+    void AnswerWith(Answer answer) { answer_ = std::move(answer); }
+
+    QString FileName;
+    QString Filter = QStringLiteral("TXT files (*.txt)");
+    QString InitialDir;  // empty: the working directory
+
+private:
+    std::optional<QString> AskUser(QWidget* parent) const;
+    Answer answer_;
+};
+
+}  // namespace window

@@ -1,0 +1,62 @@
+#include "window/PaintBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <cstdlib>
+
+namespace window {
+
+PaintBox::PaintBox(QWidget* parent) : QWidget(parent), picture_(*this, QSize(0, 0)) {}
+
+// The panel's size is fixed by the layout, but a hidden widget gets no resize event, so the
+// picture takes the panel's size when it is first drawn on.
+RetainedImage& PaintBox::Canvas() {
+    if (picture_.Image().size() != size()) {
+        picture_.Resize(size());
+    }
+    return picture_;
+}
+
+// Bresenham from the pen to (x, y), the end point left out, clipped by the picture.
+void PaintBox::LineTo(int x, int y) {
+    const int dx = std::abs(x - pen_.x());
+    const int dy = -std::abs(y - pen_.y());
+    const int stepX = pen_.x() < x ? 1 : -1;
+    const int stepY = pen_.y() < y ? 1 : -1;
+    int error = dx + dy;
+    RetainedImage& canvas = Canvas();
+    for (QPoint at = pen_; at != QPoint(x, y);) {
+        canvas.SetPixel(at.x(), at.y(), platform::Black);
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            at.rx() += stepX;
+        }
+        if (twice <= dx) {
+            error += dx;
+            at.ry() += stepY;
+        }
+    }
+    pen_ = QPoint(x, y);
+}
+
+void PaintBox::TextOut(int x, int y, std::string_view text) {
+    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QFontMetrics metrics(font());
+    const QRect box(x, y, metrics.horizontalAdvance(string), metrics.height());
+    QPainter painter(&Canvas().Image());
+    painter.setFont(font());
+    painter.fillRect(box, Qt::white);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, string);
+    picture_.MarkDirty(box);
+}
+
+void PaintBox::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    picture_.Paint(painter, event->rect());
+}
+
+void PaintBox::mousePressEvent(QMouseEvent*) { emit MouseDown(); }
+
+}  // namespace window

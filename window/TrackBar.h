@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSlider>
+
+#include "platform/WindowOperations.h"
+
+namespace window {
+
+// A slider with a track bar's change rule. Change is emitted
+// - when the position is set to a different value (SetPosition clamps first), before
+//   SetPosition returns, and
+// - for every notification from the user: each step or page, each move of a dragged thumb, a
+//   key at the end of the range, and the release of the thumb, even when nothing moved.
+class TrackBar final : public QSlider, public platform::Slider {
+    Q_OBJECT
+
+public:
+    explicit TrackBar(QWidget* parent = nullptr);
+
+    int Position() const override { return value(); }
+    void SetPosition(int position) override { setValue(position); }
+
+signals:
+    void Change();
+
+private:
+    void OnActionTriggered(int action);
+};
+
+}  // namespace window

@@ -1,0 +1,229 @@
+#include "window/Unit1.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "data/ControlCommands.h"
+#include "data/GridFileReader.h"
+#include "data/StatisticsCommand.h"
+#include "render/ElevationBands.h"
+#include "render/ElevationRendering.h"
+#include "render/Hillshade.h"
+#include "ui_Unit1.h"
+
+namespace window {
+namespace {
+
+std::unique_ptr<Ui::TForm1> BuildLayout(QWidget& form) {
+    auto ui = std::make_unique<Ui::TForm1>();
+    ui->setupUi(&form);
+    return ui;
+}
+
+}  // namespace
+
+// Brackets every handler. When the outermost one returns, what was drawn is shown; a close of
+// the window asked for while a command ran happens then, since commands run to their end.
+class TForm1::CommandScope {
+public:
+    explicit CommandScope(TForm1& form) : form_(form) { ++form_.runningCommands_; }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+    ~CommandScope() {
+        --form_.runningCommands_;
+        form_.ShowDrawing();
+        if (form_.runningCommands_ == 0 && form_.closeRequested_) {
+            form_.closeRequested_ = false;
+            QTimer::singleShot(0, &form_, &QWidget::close);
+        }
+    }
+
+private:
+    TForm1& form_;
+};
+
+TForm1::TForm1(data::ElevationState& state, QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      ui_(BuildLayout(*this)),
+      progressBar_(*ui_->ProgressBar1),
+      editMin_(*ui_->EditMin),
+      editMax_(*ui_->EditMax),
+      editElevation_(*ui_->EditElevation),
+      events_([this] { ShowDrawing(); }),
+      operations_{*ui_->Surface,     *ui_->PaintBox1,   progressBar_,
+                  editMin_,          editMax_,          editElevation_,
+                  *ui_->TrackBarMin, *ui_->TrackBarMax, *ui_->TrackBarSlice,
+                  events_},
+      presentMessage_([this](const QString& message) {
+          QMessageBox::warning(this, QStringLiteral("Open"), message);
+      }) {
+    ApplyFonts();
+    ConnectHandlers();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::SetMessagePresenter(std::function<void(const QString&)> present) {
+    presentMessage_ = std::move(present);
+}
+
+void TForm1::ApplyFonts() {
+    // The layout was made for an 8-point sans-serif face at 96 dpi: 11 pixels high, 13 for the
+    // caption text. Where that face is missing, fontconfig's sans-serif stands in.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+    font.setPixelSize(13);
+    ui_->Label1->setFont(font);
+    FitLabelsToText();
+}
+
+// Labels size themselves to their text, keeping their top-left corner: the stand-in face is
+// wider than the one the layout was made with. The word-wrapped caption keeps its width and
+// grows downwards.
+void TForm1::FitLabelsToText() {
+    for (QLabel* label : {ui_->LabelMax, ui_->LabelMinimum}) {
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+    }
+    QLabel& caption = *ui_->Label1;
+    caption.resize(caption.width(),
+                   std::max(caption.height(), caption.heightForWidth(caption.width())));
+}
+
+void TForm1::ConnectHandlers() {
+    connect(ui_->ButtonOpenFile, &QPushButton::clicked, this, &TForm1::ButtonOpenFileClick);
+    connect(ui_->ButtonClear, &QPushButton::clicked, this, &TForm1::ButtonClearClick);
+    connect(ui_->ButtonRenderColor, &QPushButton::clicked, this, &TForm1::ButtonRenderColorClick);
+    connect(ui_->ButtonRenderGray, &QPushButton::clicked, this, &TForm1::ButtonRenderGrayClick);
+    connect(ui_->ButtonElevationStats, &QPushButton::clicked, this,
+            &TForm1::ButtonElevationStatsClick);
+    connect(ui_->ButtonFlood, &QPushButton::clicked, this, &TForm1::ButtonFloodClick);
+    connect(ui_->ButtonRaze, &QPushButton::clicked, this, &TForm1::ButtonRazeClick);
+    connect(ui_->ButtonSunUL, &QPushButton::clicked, this, &TForm1::ButtonSunULClick);
+    connect(ui_->ButtonSunUR, &QPushButton::clicked, this, &TForm1::ButtonSunURClick);
+    connect(ui_->TrackBarSlice, &TrackBar::Change, this, &TForm1::TrackBarSliceChange);
+    connect(ui_->TrackBarMax, &TrackBar::Change, this, &TForm1::TrackBarMaxChange);
+    connect(ui_->TrackBarMin, &TrackBar::Change, this, &TForm1::TrackBarMinChange);
+    connect(ui_->Surface, &FormSurface::MouseMoved, this, &TForm1::FormMouseMove);
+    connect(ui_->PaintBox1, &PaintBox::MouseDown, this, &TForm1::PaintBox1MouseDown);
+}
+
+void TForm1::ShowDrawing() {
+    ui_->Surface->Map().Flush();
+    ui_->PaintBox1->Picture().Flush();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A hidden widget cannot take the focus, so Open gets it when the window first shows.
+    if (!event->spontaneous() && !shownBefore_) {
+        shownBefore_ = true;
+        ui_->ButtonOpenFile->setFocus();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (runningCommands_ > 0) {
+        closeRequested_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TForm1::ButtonOpenFileClick() {
+    const CommandScope scope(*this);
+    if (OpenDialog1.Execute(this)) {
+        const data::ReadReport report = data::ReadElevationGridFile(
+            QFile::encodeName(OpenDialog1.FileName).toStdString(), state_, progressBar_);
+        if (!report.Complete()) {
+            presentMessage_(QString::fromStdString(
+                data::DescribeReadReport(OpenDialog1.FileName.toStdString(), report)));
+        }
+    }
+    progressBar_.SetPosition(0);
+    data::RunElevationStatistics(state_, operations_);
+    render::RenderElevation(state_, operations_.Map, progressBar_);
+}
+
+void TForm1::ButtonClearClick() {
+    const CommandScope scope(*this);
+    ui_->Surface->Map().Erase();
+    ui_->PaintBox1->Picture().Erase();
+    repaint();
+}
+
+void TForm1::ButtonRenderColorClick() {
+    const CommandScope scope(*this);
+    render::RenderElevation(state_, operations_.Map, progressBar_);
+}
+
+// GrayMode is set for the command and cleared after it, not saved and restored: a command
+// run inside it sees it set, and one that clears it clears it for the outer command too.
+void TForm1::RenderInGray(const std::function<void()>& render) {
+    state_.GrayMode = true;
+    render();
+    state_.GrayMode = false;
+}
+
+void TForm1::ButtonRenderGrayClick() {
+    const CommandScope scope(*this);
+    RenderInGray([this] { render::RenderElevation(state_, operations_.Map, progressBar_); });
+}
+
+void TForm1::ButtonElevationStatsClick() {
+    const CommandScope scope(*this);
+    data::RunElevationStatistics(state_, operations_);
+}
+
+void TForm1::ButtonFloodClick() {
+    const CommandScope scope(*this);
+    render::FloodSweep(state_, operations_);
+}
+
+void TForm1::ButtonRazeClick() {
+    const CommandScope scope(*this);
+    render::RazeSweep(state_, operations_);
+}
+
+void TForm1::ButtonSunULClick() {
+    const CommandScope scope(*this);
+    render::RenderHillshade(state_, operations_.Map, render::SunDirection::UpperLeft);
+}
+
+void TForm1::ButtonSunURClick() {
+    const CommandScope scope(*this);
+    render::RenderHillshade(state_, operations_.Map, render::SunDirection::UpperRight);
+}
+
+void TForm1::TrackBarSliceChange() {
+    const CommandScope scope(*this);
+    data::TakeElevationFromSlider(state_, operations_);
+}
+
+void TForm1::TrackBarMaxChange() {
+    const CommandScope scope(*this);
+    data::TakeRangeMaxFromSlider(state_, operations_);
+}
+
+void TForm1::TrackBarMinChange() {
+    const CommandScope scope(*this);
+    data::TakeRangeMinFromSlider(state_, operations_);
+}
+
+void TForm1::FormMouseMove(int x, int y) {
+    const CommandScope scope(*this);
+    data::ShowSpotElevation(state_, operations_, x, y);
+}
+
+void TForm1::PaintBox1MouseDown() {
+    const CommandScope scope(*this);
+    RenderInGray([this] { render::ShowContourBand(state_, operations_); });
+}
+
+}  // namespace window

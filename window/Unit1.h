@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "data/ElevationState.h"
+#include "platform/WindowOperations.h"
+#include "window/OpenDialog.h"
+#include "window/QtControls.h"
+
+namespace Ui {
+class TForm1;
+}
+
+namespace window {
+
+// The main window. Its handlers carry the names of the events they answer and call the plain
+// commands, which reach the window only through Operations().
+class TForm1 final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(data::ElevationState& state, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    Ui::TForm1& Controls() { return *ui_; }
+    platform::WindowOperations& Operations() { return operations_; }
+    // Replaces the message box that tells of a file that could not be read (tests).
+    void SetMessagePresenter(std::function<void(const QString&)> present);
+
+    TOpenDialog OpenDialog1;
+
+    void ButtonOpenFileClick();
+    void ButtonClearClick();
+    void ButtonRenderColorClick();
+    void ButtonRenderGrayClick();
+    void ButtonElevationStatsClick();
+    void ButtonFloodClick();
+    void ButtonRazeClick();
+    void ButtonSunULClick();
+    void ButtonSunURClick();
+    void TrackBarSliceChange();
+    void TrackBarMaxChange();
+    void TrackBarMinChange();
+    void FormMouseMove(int x, int y);
+    void PaintBox1MouseDown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class CommandScope;
+    void ConnectHandlers();
+    void ApplyFonts();
+    void FitLabelsToText();
+    void ShowDrawing();
+    void RenderInGray(const std::function<void()>& render);
+
+    data::ElevationState& state_;
+    std::unique_ptr<Ui::TForm1> ui_;
+    ProgressBarControl progressBar_;
+    TextFieldControl editMin_;
+    TextFieldControl editMax_;
+    TextFieldControl editElevation_;
+    EventPumpControl events_;
+    platform::WindowOperations operations_;
+    std::function<void(const QString&)> presentMessage_;
+    int runningCommands_ = 0;
+    bool closeRequested_ = false;
+    bool shownBefore_ = false;
+};
+
+}  // namespace window
