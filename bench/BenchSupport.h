@@ -9,12 +9,13 @@
 #include "data/ElevationState.h"
 #include "data/ElevationStatistics.h"
 #include "data/GridFileReader.h"
+#include "platform/MemoryMapSurface.h"
 #include "platform/WindowOperations.h"
 
 namespace bench {
 
 class NullProgressBar final : public platform::ProgressBar {
-public:
+  public:
     void SetMax(int) override {}
     void SetPosition(int) override {}
 };
@@ -26,6 +27,40 @@ inline std::string ReadWholeFile(const char* path) {
     }
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
+
+// Window operations that do nothing but keep the map in memory: the display left out.
+struct NullWindow {
+    class Chart final : public platform::ChartSurface {
+      public:
+        void MoveTo(int, int) override {}
+        void LineTo(int, int) override {}
+        void TextOut(int, int, std::string_view) override {}
+    };
+    class Field final : public platform::TextField {
+      public:
+        void SetText(std::string_view) override {}
+    };
+    class Bar final : public platform::Slider {
+      public:
+        int Position() const override { return 0; }
+        void SetPosition(int) override {}
+    };
+    class Pump final : public platform::EventPump {
+      public:
+        void ProcessMessages() override {}
+    };
+
+    platform::MemoryMapSurface map{data::GridColumns, data::GridRows, 0};
+    Chart chart;
+    NullProgressBar progress;
+    Field field;
+    Bar bar;
+    Pump pump;
+
+    platform::WindowOperations Operations() {
+        return {map, chart, progress, field, field, field, bar, bar, bar, pump};
+    }
+};
 
 // The sample grid, read and with its statistics computed, as after an Open.
 inline std::unique_ptr<data::ElevationState> LoadSample() {

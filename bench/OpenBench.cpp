@@ -1,5 +1,5 @@
-// The whole Open command on the real window (offscreen platform): read the sample, statistics,
-// chart, rendering, and the repaint of the window that follows.
+// Commands on the real window, by default on the offscreen platform: the whole Open (read the
+// sample, statistics, chart, rendering, and the repaint that follows) and a whole Flood.
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +16,7 @@ namespace {
 void BM_OpenSampleOnWindow(benchmark::State& state) {
     auto grid = std::make_unique<data::ElevationState>();
     window::TForm1 form(*grid);
-    form.OpenDialog1.AnswerWith(
-        [](const QString&) { return QStringLiteral(VIEWER_SAMPLE_GRID); });
+    form.OpenDialog1.AnswerWith([](const QString&) { return QStringLiteral(VIEWER_SAMPLE_GRID); });
     form.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
@@ -27,10 +26,28 @@ void BM_OpenSampleOnWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSampleOnWindow)->Unit(benchmark::kMillisecond);
 
+// A whole Flood as the user sees it: every level drawn, shown and its events pumped. Run it
+// with QT_QPA_PLATFORM=xcb in an X server to time the real screen.
+void BM_FloodOnWindow(benchmark::State& state) {
+    auto grid = std::make_unique<data::ElevationState>();
+    window::TForm1 form(*grid);
+    form.OpenDialog1.AnswerWith([](const QString&) { return QStringLiteral(VIEWER_SAMPLE_GRID); });
+    form.show();
+    form.ButtonOpenFileClick();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        form.ButtonFloodClick();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_FloodOnWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     window::TApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

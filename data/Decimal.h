@@ -9,8 +9,8 @@ namespace data {
 inline std::string ToDecimal(std::int64_t value) {
     const bool negative = value < 0;
     // Work on the magnitude as unsigned so that the most negative value has one too.
-    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
-                                       : static_cast<std::uint64_t>(value);
+    std::uint64_t magnitude =
+        negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     char digits[24];
     char* end = digits + sizeof digits;
     char* begin = end;

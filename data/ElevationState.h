@@ -12,13 +12,15 @@ inline constexpr int GridCellCount = GridColumns * GridRows;
 inline constexpr int HistogramSize = 3500;
 
 // Cells are stored column by column: the 563 cells of a column are adjacent.
-constexpr int CellIndex(int x, int y) { return x * GridRows + y; }
+constexpr int CellIndex(int x, int y) {
+    return x * GridRows + y;
+}
 
 // The elevation grid. Every change of its cells goes through Set or Overwrite, which count a
 // revision, so whatever keeps an index over the cells can tell when it has gone stale (a grid
 // replaced by a command that ran inside another command's event processing).
 class ElevationGridCells {
-public:
+  public:
     std::int32_t operator()(int x, int y) const { return cells_[CellIndex(x, y)]; }
     void Set(int x, int y, std::int32_t value) {
         cells_[CellIndex(x, y)] = value;
@@ -32,7 +34,7 @@ public:
     }
     std::uint64_t Revision() const { return revision_; }
 
-private:
+  private:
     std::array<std::int32_t, GridCellCount> cells_{};
     std::uint64_t revision_ = 0;
 };

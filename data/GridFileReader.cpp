@@ -34,13 +34,17 @@ constexpr std::array<ByteClass, 256> MakeByteClasses() {
 }
 constexpr std::array<ByteClass, 256> kByteClass = MakeByteClasses();
 
-ByteClass ClassOf(const char* p) { return kByteClass[static_cast<unsigned char>(*p)]; }
+ByteClass ClassOf(const char* p) {
+    return kByteClass[static_cast<unsigned char>(*p)];
+}
 
-std::string SystemError(int error) { return std::strerror(error); }
+std::string SystemError(int error) {
+    return std::strerror(error);
+}
 
 // Owns the file descriptor.
 class FileHandle {
-public:
+  public:
     explicit FileHandle(int fd) : fd_(fd) {}
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
@@ -51,7 +55,7 @@ public:
     }
     int Get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -78,7 +82,7 @@ int OpenForReading(const std::string& path, std::string& reason) {
 // The last bytes of the previous chunk are kept in front of the current one, so the text of a
 // number that started there can still be quoted.
 class NumberScanner {
-public:
+  public:
     enum class Result { Value, EndOfFile, NotANumber, OutOfRange, ReadError };
 
     explicit NumberScanner(int fd) : fd_(fd), storage_(new char[kHistory + kChunk + 1]()) {
@@ -120,7 +124,8 @@ public:
             ++p;
         }
         // A run of digits, ended by anything but a digit; the sentinel ends it at the chunk's end.
-        const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+        const std::uint64_t limit =
+            negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
         std::uint64_t magnitude = 0;
         const char* const digits = p;
         for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p) {
@@ -165,14 +170,13 @@ public:
         return text;
     }
 
-private:
+  private:
     static constexpr std::size_t kChunk = 64 * 1024;
     static constexpr std::size_t kHistory = 32;
 
     static bool IsWhitespace(const char* p) {
         const ByteClass c = ClassOf(p);
-        return c == ByteClass::Blank || c == ByteClass::LineFeed ||
-               c == ByteClass::CarriageReturn;
+        return c == ByteClass::Blank || c == ByteClass::LineFeed || c == ByteClass::CarriageReturn;
     }
 
     static void AppendPrintable(std::string& text, char c) {
@@ -206,7 +210,8 @@ private:
     // The chunk ended inside a number (or right after its sign): read on into the next ones.
     Result FinishAcrossChunks(bool negative, bool sawDigit, std::uint64_t magnitude,
                               std::int32_t& value) {
-        const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+        const std::uint64_t limit =
+            negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
         while (Refill()) {
             for (unsigned digit; (digit = static_cast<unsigned char>(*cur_) - unsigned{'0'}) < 10;
                  ++cur_) {

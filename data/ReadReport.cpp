@@ -17,7 +17,9 @@ std::string Concat(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
-std::string Quoted(std::string_view text) { return Concat({"\"", text, "\""}); }
+std::string Quoted(std::string_view text) {
+    return Concat({"\"", text, "\""});
+}
 
 std::string WhatStopped(const ReadReport& report) {
     switch (report.outcome) {

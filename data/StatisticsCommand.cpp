@@ -11,7 +11,9 @@ constexpr int kChartElevations = 1500;  // 1002 and above fall above the panel's
 constexpr int kCellsPerPixel = 30;
 constexpr int kLabelStep = 100;
 
-int ChartRow(int elevation) { return (kChartTopElevation - elevation) / 2; }
+int ChartRow(int elevation) {
+    return (kChartTopElevation - elevation) / 2;
+}
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace platform {
 // A map surface that keeps its pixels in memory, column by column like the grid. Pixels never
 // written hold `background`. Used wherever a picture is computed away from the screen.
 class MemoryMapSurface final : public MapSurface {
-public:
+  public:
     MemoryMapSurface(int width, int height, Color background)
         : width_(width), height_(height), pixels_(Index(width, 0), background) {}
 
@@ -26,7 +26,7 @@ public:
     int Height() const { return height_; }
     const std::vector<Color>& Pixels() const { return pixels_; }
 
-private:
+  private:
     std::ptrdiff_t Index(int x, int y) const {
         return static_cast<std::ptrdiff_t>(x) * height_ + y;
     }

@@ -12,7 +12,7 @@ namespace platform {
 
 // The pixels of the map, x to the right and y downwards from the top-left corner.
 class MapSurface {
-public:
+  public:
     virtual ~MapSurface() = default;
     virtual void SetPixel(int x, int y, Color color) = 0;
     // Sets the pixels (x, top), (x, top + 1), ... to the given colours, as that many SetPixel
@@ -23,7 +23,7 @@ public:
 // The histogram panel: a pen that moves and draws lines, and text. Anything outside the panel
 // is clipped by the surface.
 class ChartSurface {
-public:
+  public:
     virtual ~ChartSurface() = default;
     virtual void MoveTo(int x, int y) = 0;
     // Draws from the pen to (x, y), the end point excluded, and leaves the pen there.
@@ -33,14 +33,14 @@ public:
 };
 
 class ProgressBar {
-public:
+  public:
     virtual ~ProgressBar() = default;
     virtual void SetMax(int max) = 0;
     virtual void SetPosition(int position) = 0;
 };
 
 class TextField {
-public:
+  public:
     virtual ~TextField() = default;
     virtual void SetText(std::string_view text) = 0;
 };
@@ -48,7 +48,7 @@ public:
 // A track bar. SetPosition clamps into the bar's range and, when the clamped position differs
 // from the current one, runs the bar's change handler before it returns.
 class Slider {
-public:
+  public:
     virtual ~Slider() = default;
     virtual int Position() const = 0;
     virtual void SetPosition(int position) = 0;
@@ -56,7 +56,7 @@ public:
 
 // Handles every pending window event, then returns. Any handler may run inside it.
 class EventPump {
-public:
+  public:
     virtual ~EventPump() = default;
     virtual void ProcessMessages() = 0;
 };

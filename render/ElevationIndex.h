@@ -13,7 +13,7 @@ namespace render {
 // a command run inside the event processing of a sweep may replace the grid, and the sweep
 // must then rebuild rather than paint stale cells.
 class ElevationIndex {
-public:
+  public:
     ElevationIndex(std::int32_t low, std::int32_t high);
 
     // Rebuilds from `grid` unless it was built from this very revision.
@@ -22,7 +22,7 @@ public:
     // Cell indices (x * 563 + y) of the cells at `elevation`, which Covers must accept.
     std::span<const std::uint32_t> CellsAt(std::int64_t elevation) const;
 
-private:
+  private:
     std::int32_t low_;
     std::int32_t high_;
     bool built_ = false;

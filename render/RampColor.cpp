@@ -11,7 +11,9 @@ constexpr std::int64_t kRampTop = 7 * kSegment;  // 1792, white
 // Larger spans are rare enough (only grids with absurd values) to be computed cell by cell.
 constexpr std::int64_t kLargestTabledSpan = 1 << 16;
 
-std::uint8_t Component(std::int64_t value) { return static_cast<std::uint8_t>(value); }
+std::uint8_t Component(std::int64_t value) {
+    return static_cast<std::uint8_t>(value);
+}
 
 platform::Color ScaledColor(std::int64_t s) {
     using platform::MakeColor;

@@ -17,7 +17,7 @@ platform::Color RampColor(std::int64_t span, std::int64_t offset, bool grayMode)
 // RampColor for one span and mode, with the colour of every clamped offset computed once when
 // the span is small enough for a table (as every real elevation range is).
 class RampPalette {
-public:
+  public:
     RampPalette(std::int64_t span, bool grayMode);
 
     platform::Color operator()(std::int64_t offset) const {
@@ -28,7 +28,7 @@ public:
         return table_[static_cast<std::size_t>(index)];
     }
 
-private:
+  private:
     std::int64_t span_;
     bool grayMode_;
     std::int64_t lastIndex_ = 0;

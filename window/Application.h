@@ -12,7 +12,7 @@ namespace window {
 class TApplication final : public QApplication {
     Q_OBJECT
 
-public:
+  public:
     TApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
@@ -21,7 +21,7 @@ public:
     // Replaces the message box (tests).
     void SetExceptionPresenter(std::function<void(const QString&)> present);
 
-private:
+  private:
     void ShowException(const QString& message);
     std::function<void(const QString&)> present_;
 };

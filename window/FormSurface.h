@@ -13,7 +13,7 @@ namespace window {
 class FormSurface final : public QWidget, public platform::MapSurface {
     Q_OBJECT
 
-public:
+  public:
     explicit FormSurface(QWidget* parent = nullptr);
 
     void SetPixel(int x, int y, platform::Color color) override { map_.SetPixel(x, y, color); }
@@ -21,14 +21,14 @@ public:
 
     RetainedImage& Map() { return map_; }
 
-signals:
+  signals:
     void MouseMoved(int x, int y);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
-private:
+  private:
     RetainedImage map_;
 };
 

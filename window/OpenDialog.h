@@ -12,7 +12,7 @@ namespace window {
 // need not exist, offering the name chosen last. A test answers it through AnswerWith instead
 // of driving a modal dialog.
 class TOpenDialog {
-public:
+  public:
     // Given the name offered, returns the chosen file, or nothing for Cancel.
     using Answer = std::function<std::optional<QString>(const QString& offered)>;
 
@@ -24,7 +24,7 @@ public:
     QString Filter = QStringLiteral("TXT files (*.txt)");
     QString InitialDir;  // empty: the working directory
 
-private:
+  private:
     std::optional<QString> AskUser(QWidget* parent) const;
     Answer answer_;
 };

@@ -57,6 +57,8 @@ void PaintBox::paintEvent(QPaintEvent* event) {
     picture_.Paint(painter, event->rect());
 }
 
-void PaintBox::mousePressEvent(QMouseEvent*) { emit MouseDown(); }
+void PaintBox::mousePressEvent(QMouseEvent*) {
+    emit MouseDown();
+}
 
 }  // namespace window

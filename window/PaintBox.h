@@ -12,7 +12,7 @@ namespace window {
 class PaintBox final : public QWidget, public platform::ChartSurface {
     Q_OBJECT
 
-public:
+  public:
     explicit PaintBox(QWidget* parent = nullptr);
 
     void MoveTo(int x, int y) override { pen_ = QPoint(x, y); }
@@ -21,14 +21,14 @@ public:
 
     RetainedImage& Picture() { return picture_; }
 
-signals:
+  signals:
     void MouseDown();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     RetainedImage& Canvas();
 
     RetainedImage picture_;

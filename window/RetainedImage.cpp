@@ -4,7 +4,9 @@
 
 namespace window {
 
-RetainedImage::RetainedImage(QWidget& owner, QSize size) : owner_(owner) { Resize(size); }
+RetainedImage::RetainedImage(QWidget& owner, QSize size) : owner_(owner) {
+    Resize(size);
+}
 
 void RetainedImage::Resize(QSize size) {
     image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);

@@ -12,7 +12,7 @@ namespace window {
 // loses it. Writes go into the image and grow a dirty rectangle; Flush asks the widget to
 // repaint just that part. Pixels never drawn are transparent and show the widget's background.
 class RetainedImage {
-public:
+  public:
     RetainedImage(QWidget& owner, QSize size);
 
     void SetPixel(int x, int y, platform::Color color) {
@@ -24,6 +24,8 @@ public:
     }
     void MarkDirty(const QRect& area) { dirty_ |= area & image_.rect(); }
     void Flush();
+    // True while something drawn has not yet been handed to the widget for repainting.
+    bool HasUnshownChanges() const { return !dirty_.isEmpty(); }
     void Erase();
     // Starts over with a blank picture of another size.
     void Resize(QSize size);
@@ -37,7 +39,7 @@ public:
         return qRgb(platform::RedOf(color), platform::GreenOf(color), platform::BlueOf(color));
     }
 
-private:
+  private:
     QWidget& owner_;
     QImage image_;
     QRect dirty_;

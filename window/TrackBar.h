@@ -14,16 +14,16 @@ namespace window {
 class TrackBar final : public QSlider, public platform::Slider {
     Q_OBJECT
 
-public:
+  public:
     explicit TrackBar(QWidget* parent = nullptr);
 
     int Position() const override { return value(); }
     void SetPosition(int position) override { setValue(position); }
 
-signals:
+  signals:
     void Change();
 
-private:
+  private:
     void OnActionTriggered(int action);
 };
 

@@ -1,9 +1,9 @@
 #include "window/Unit1.h"
 
 #include <QCloseEvent>
-#include <QShowEvent>
 #include <QFile>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QTimer>
 
 #include "data/ControlCommands.h"
@@ -28,7 +28,7 @@ std::unique_ptr<Ui::TForm1> BuildLayout(QWidget& form) {
 // Brackets every handler. When the outermost one returns, what was drawn is shown; a close of
 // the window asked for while a command ran happens then, since commands run to their end.
 class TForm1::CommandScope {
-public:
+  public:
     explicit CommandScope(TForm1& form) : form_(form) { ++form_.runningCommands_; }
     CommandScope(const CommandScope&) = delete;
     CommandScope& operator=(const CommandScope&) = delete;
@@ -41,7 +41,7 @@ public:
         }
     }
 
-private:
+  private:
     TForm1& form_;
 };
 
@@ -54,9 +54,15 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
       editMax_(*ui_->EditMax),
       editElevation_(*ui_->EditElevation),
       events_([this] { ShowDrawing(); }),
-      operations_{*ui_->Surface,     *ui_->PaintBox1,   progressBar_,
-                  editMin_,          editMax_,          editElevation_,
-                  *ui_->TrackBarMin, *ui_->TrackBarMax, *ui_->TrackBarSlice,
+      operations_{*ui_->Surface,
+                  *ui_->PaintBox1,
+                  progressBar_,
+                  editMin_,
+                  editMax_,
+                  editElevation_,
+                  *ui_->TrackBarMin,
+                  *ui_->TrackBarMax,
+                  *ui_->TrackBarSlice,
                   events_},
       presentMessage_([this](const QString& message) {
           QMessageBox::warning(this, QStringLiteral("Open"), message);

@@ -21,7 +21,7 @@ namespace window {
 class TForm1 final : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm1(data::ElevationState& state, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -47,11 +47,11 @@ public:
     void FormMouseMove(int x, int y);
     void PaintBox1MouseDown();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     class CommandScope;
     void ConnectHandlers();
     void ApplyFonts();

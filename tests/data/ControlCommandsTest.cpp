@@ -9,7 +9,7 @@
 namespace {
 
 class ControlCommands : public testing::Test {
-protected:
+  protected:
     std::unique_ptr<data::ElevationState> state = std::make_unique<data::ElevationState>();
     fakes::RecordingWindow window;
     platform::WindowOperations ops = window.Operations();
@@ -45,9 +45,9 @@ TEST_F(ControlCommands, SpotReadoutOnlyOverTheMap) {
         int x, y;
         const char* shown;
     };
-    for (const Move m : {Move{491, 562, "-12"}, Move{492, 0, "-12"}, Move{0, 0, "345"},
-                         Move{0, 563, "345"}, Move{-1, 3, "345"}, Move{3, -1, "345"},
-                         Move{100, 100, "0"}}) {
+    for (const Move m :
+         {Move{491, 562, "-12"}, Move{492, 0, "-12"}, Move{0, 0, "345"}, Move{0, 563, "345"},
+          Move{-1, 3, "345"}, Move{3, -1, "345"}, Move{100, 100, "0"}}) {
         data::ShowSpotElevation(*state, ops, m.x, m.y);
         EXPECT_EQ(window.editElevation.text, m.shown) << m.x << "," << m.y;
     }

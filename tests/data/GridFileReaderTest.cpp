@@ -47,7 +47,7 @@ std::string Join(const std::vector<std::int32_t>& values, const std::string& sep
 }
 
 class GridFile : public testing::Test {
-protected:
+  protected:
     std::string Write(const std::string& content) {
         const std::string path = (directory_ / "grid.txt").string();
         std::ofstream(path, std::ios::binary) << content;
@@ -63,9 +63,10 @@ protected:
     void TearDown() override { std::filesystem::remove_all(directory_); }
 
     std::filesystem::path directory_ = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("grid-reader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                     "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        auto path =
+            std::filesystem::temp_directory_path() /
+            ("grid-reader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(path);
         return path;
     }();
@@ -96,7 +97,8 @@ std::vector<ReadCase> ReadCases() {
     signed_[2] = 0;
     std::string mixed;
     for (std::size_t k = 0; k < all.size(); ++k) {
-        static const char* const kSeparators[] = {" ", "\t", "\n", "\r", "\r\n", "\v", "\f", "  \t"};
+        static const char* const kSeparators[] = {" ",    "\t", "\n", "\r",
+                                                  "\r\n", "\v", "\f", "  \t"};
         mixed += std::to_string(all[k]) + kSeparators[k % 8];
     }
     return {
@@ -113,14 +115,38 @@ std::vector<ReadCase> ReadCases() {
         {"DetachedMinus", "5 - 5", {5}, Outcome::NotANumber, 1, 1, 3, "-"},
         {"SignAtEnd", "5\n-", {5}, Outcome::NotANumber, 1, 2, 1, "-"},
         {"TrailingMinus", "4 5-", {4, 5}, Outcome::NotANumber, 2, 1, 4, "-"},
-        {"AtBothLimits", "2147483647 -2147483648 x", {INT32_MAX, INT32_MIN}, Outcome::NotANumber, 2,
-         1, 24, "x"},
-        {"BeyondTop", "1\n2 2147483648 3", {1, 2, INT32_MAX}, Outcome::OutOfRange, 2, 2, 3,
+        {"AtBothLimits",
+         "2147483647 -2147483648 x",
+         {INT32_MAX, INT32_MIN},
+         Outcome::NotANumber,
+         2,
+         1,
+         24,
+         "x"},
+        {"BeyondTop",
+         "1\n2 2147483648 3",
+         {1, 2, INT32_MAX},
+         Outcome::OutOfRange,
+         2,
+         2,
+         3,
          "2147483648"},
         {"BeyondBottom", "-2147483649", {INT32_MIN}, Outcome::OutOfRange, 0, 1, 1, "-2147483649"},
-        {"LongTokenCutShort", "9 123456789012345678901234567890", {9, INT32_MAX},
-         Outcome::OutOfRange, 1, 1, 3, "12345678901234567890..."},
-        {"LoneCarriageReturnsEndLines", "1\r2\r\n3\n\rq", {1, 2, 3}, Outcome::NotANumber, 3, 5, 1,
+        {"LongTokenCutShort",
+         "9 123456789012345678901234567890",
+         {9, INT32_MAX},
+         Outcome::OutOfRange,
+         1,
+         1,
+         3,
+         "12345678901234567890..."},
+        {"LoneCarriageReturnsEndLines",
+         "1\r2\r\n3\n\rq",
+         {1, 2, 3},
+         Outcome::NotANumber,
+         3,
+         5,
+         1,
          "q"},
         {"ControlByteMadePrintable", "1 \x01z", {1}, Outcome::NotANumber, 1, 1, 3, "\\x01z"},
         {"OneValueShort", Join(allButLast, "\n") + "\n", allButLast, Outcome::EndOfFile,
@@ -212,8 +238,9 @@ TEST_F(GridFile, EndlessZeroBytesStopAtOnce) {
     const ReadReport report = Read("/dev/zero");
     EXPECT_EQ(report.outcome, Outcome::NotANumber);
     EXPECT_EQ(report.column, 1);
-    EXPECT_EQ(report.text, "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
-                           "\\x00\\x00\\x00\\x00\\x00\\x00...");
+    EXPECT_EQ(report.text,
+              "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
+              "\\x00\\x00\\x00\\x00\\x00\\x00...");
     EXPECT_EQ(Cells(), GridOf({}));
 }
 

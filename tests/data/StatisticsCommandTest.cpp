@@ -15,7 +15,7 @@ using fakes::ChartCall;
 using Kind = fakes::ChartCall::Kind;
 
 class StatisticsCommand : public testing::Test {
-protected:
+  protected:
     StatisticsCommand() {
         window.trackBarMin.onChange = [this] { data::TakeRangeMinFromSlider(*state, ops); };
         window.trackBarMax.onChange = [this] { data::TakeRangeMaxFromSlider(*state, ops); };
@@ -46,8 +46,8 @@ TEST_F(StatisticsCommand, EmptyGridShowsOneFullWidthBarAndTheScale) {
     ASSERT_EQ(window.chart.calls.size(), 2u * 1500 + 11);
     EXPECT_EQ(BarOf(0), (std::vector<ChartCall>{{Kind::MoveTo, 0, 500, ""},
                                                 {Kind::LineTo, 276996 / 30, 500, ""}}));
-    EXPECT_EQ(BarOf(1), (std::vector<ChartCall>{{Kind::MoveTo, 0, 499, ""},
-                                                {Kind::LineTo, 0, 499, ""}}));
+    EXPECT_EQ(BarOf(1),
+              (std::vector<ChartCall>{{Kind::MoveTo, 0, 499, ""}, {Kind::LineTo, 0, 499, ""}}));
     const std::vector<ChartCall> labels(window.chart.calls.end() - 11, window.chart.calls.end());
     std::vector<ChartCall> expected;
     for (int label = 0; label <= 1000; label += 100) {
@@ -85,16 +85,16 @@ TEST_F(StatisticsCommand, EventsRunOnceBeforeTheChartAndTheChartRepeats) {
 
     const auto first = window.chart.calls;
     data::RunElevationStatistics(*state, ops);
-    EXPECT_EQ(std::vector<ChartCall>(window.chart.calls.begin() + first.size(),
-                                     window.chart.calls.end()),
-              first);
+    EXPECT_EQ(
+        std::vector<ChartCall>(window.chart.calls.begin() + first.size(), window.chart.calls.end()),
+        first);
 }
 
 // A range beyond 0..3500 is clamped only when the slider actually moves.
 TEST_F(StatisticsCommand, RangeClampsOnlyWhenTheSliderMoves) {
     struct Case {
-        int low, high;        // the grid's extremes
-        int minAt, maxAt;     // where the sliders stand before
+        int low, high;     // the grid's extremes
+        int minAt, maxAt;  // where the sliders stand before
         int rangeMin, rangeMax;
         const char* editMin;
         const char* editMax;

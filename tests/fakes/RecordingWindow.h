@@ -20,7 +20,7 @@ inline constexpr platform::Color kUnpainted = 0xFF000000u;
 
 // The map as a picture in memory, counting the pixels written.
 class RecordingMap final : public platform::MapSurface {
-public:
+  public:
     void SetPixel(int x, int y, platform::Color color) override {
         ++writes;
         image.SetPixel(x, y, color);
@@ -43,7 +43,7 @@ struct ChartCall {
 };
 
 class RecordingChart final : public platform::ChartSurface {
-public:
+  public:
     void MoveTo(int x, int y) override { calls.push_back({ChartCall::Kind::MoveTo, x, y, {}}); }
     void LineTo(int x, int y) override { calls.push_back({ChartCall::Kind::LineTo, x, y, {}}); }
     void TextOut(int x, int y, std::string_view text) override {
@@ -53,7 +53,7 @@ public:
 };
 
 class RecordingProgressBar final : public platform::ProgressBar {
-public:
+  public:
     void SetMax(int value) override { max = value; }
     void SetPosition(int value) override {
         position = value;
@@ -65,7 +65,7 @@ public:
 };
 
 class RecordingTextField final : public platform::TextField {
-public:
+  public:
     void SetText(std::string_view value) override {
         text = value;
         history.push_back(text);
@@ -77,7 +77,7 @@ public:
 // Clamps into its range and runs its handler only when the position moves, like the real bar.
 // UserNotify stands for a notification from the user: it runs the handler in every case.
 class FakeSlider final : public platform::Slider {
-public:
+  public:
     FakeSlider(int minimum, int maximum) : minimum_(minimum), maximum_(maximum) {}
     int Position() const override { return position_; }
     void SetPosition(int value) override {
@@ -95,7 +95,7 @@ public:
     std::function<void()> onChange;
     int changes = 0;
 
-private:
+  private:
     void Notify() {
         ++changes;
         if (onChange) {
@@ -110,7 +110,7 @@ private:
 // Pending "window events" are actions queued by the test; ProcessMessages runs those queued
 // before it, and each pump may also run a hook (for instance to queue an event at level N).
 class FakeEventPump final : public platform::EventPump {
-public:
+  public:
     void ProcessMessages() override {
         ++pumps;
         if (onPump) {
@@ -141,7 +141,7 @@ struct RecordingWindow {
     FakeEventPump events;
 
     platform::WindowOperations Operations() {
-        return {map,      chart,       progress,    editMin,       editMax,
+        return {map,           chart,       progress,    editMin,       editMax,
                 editElevation, trackBarMin, trackBarMax, trackBarSlice, events};
     }
 };

@@ -14,7 +14,7 @@ namespace {
 using platform::MakeColor;
 
 class RenderElevation : public testing::Test {
-protected:
+  protected:
     void Render() { render::RenderElevation(*state, window.map, window.progress); }
     platform::Color At(int x, int y) const { return window.map.image.Pixel(x, y); }
 
@@ -36,8 +36,7 @@ TEST_F(RenderElevation, EveryCellThroughTheRampColumnByColumn) {
         Render();
         for (int x = 0; x < data::GridColumns; ++x) {
             for (int y = 0; y < data::GridRows; ++y) {
-                ASSERT_EQ(At(x, y),
-                          render::RampColor(1000, state->ElevationGrid(x, y) - 100, gray))
+                ASSERT_EQ(At(x, y), render::RampColor(1000, state->ElevationGrid(x, y) - 100, gray))
                     << x << "," << y;
             }
         }
@@ -63,7 +62,8 @@ TEST_F(RenderElevation, RangeEndsAndDegenerateRanges) {
     const Case cases[] = {
         {500, 500, {black, black, white, black, white}},
         {2000, 0, {white, white, white, white, white}},
-        {INT32_MIN, INT32_MAX,
+        {INT32_MIN,
+         INT32_MAX,
          {MakeColor(128, 255, 0), MakeColor(128, 255, 0), MakeColor(128, 255, 0), black, white}},
     };
     for (const Case& c : cases) {

@@ -29,30 +29,31 @@ constexpr std::int64_t kWidestSpan = std::int64_t{INT32_MAX} - INT32_MIN;
 
 INSTANTIATE_TEST_SUITE_P(
     SpansAndOffsets, RampTable,
-    testing::Values(
-        RampCase{100, 0, MakeColor(0, 0, 0), MakeColor(0, 0, 0)},
-        RampCase{100, 50, MakeColor(128, 255, 0), MakeColor(127, 127, 127)},
-        RampCase{100, 100, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
-        RampCase{200, 30, MakeColor(0, 12, 255), MakeColor(89, 89, 89)},
-        RampCase{100, -5, MakeColor(0, 0, 0), MakeColor(0, 0, 0)},
-        RampCase{100, 150, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
-        // A span of 0 counts as 1; a negative span puts every offset at the top.
-        RampCase{0, 0, MakeColor(0, 0, 0), MakeColor(0, 0, 0)},
-        RampCase{0, 1, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
-        RampCase{-5, -10, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
-        RampCase{-2000, 0, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
-        // Each segment's ends, with span 1792 so that the offset is the ramp position.
-        RampCase{1792, 255, MakeColor(0, 0, 255), MakeColor(85, 85, 85)},
-        RampCase{1792, 256, MakeColor(0, 0, 255), MakeColor(85, 85, 85)},
-        RampCase{1792, 511, MakeColor(0, 255, 255), MakeColor(170, 170, 170)},
-        RampCase{1792, 767, MakeColor(0, 255, 0), MakeColor(85, 85, 85)},
-        RampCase{1792, 1023, MakeColor(255, 255, 0), MakeColor(170, 170, 170)},
-        RampCase{1792, 1279, MakeColor(255, 0, 0), MakeColor(85, 85, 85)},
-        RampCase{1792, 1535, MakeColor(255, 0, 255), MakeColor(170, 170, 170)},
-        RampCase{1792, 1791, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
-        // Differences of 32-bit elevations stay exact.
-        RampCase{kWidestSpan, kWidestSpan / 2 + 1, MakeColor(128, 255, 0), MakeColor(127, 127, 127)},
-        RampCase{kWidestSpan, kWidestSpan, MakeColor(255, 255, 255), MakeColor(255, 255, 255)}),
+    testing::Values(RampCase{100, 0, MakeColor(0, 0, 0), MakeColor(0, 0, 0)},
+                    RampCase{100, 50, MakeColor(128, 255, 0), MakeColor(127, 127, 127)},
+                    RampCase{100, 100, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
+                    RampCase{200, 30, MakeColor(0, 12, 255), MakeColor(89, 89, 89)},
+                    RampCase{100, -5, MakeColor(0, 0, 0), MakeColor(0, 0, 0)},
+                    RampCase{100, 150, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
+                    // A span of 0 counts as 1; a negative span puts every offset at the top.
+                    RampCase{0, 0, MakeColor(0, 0, 0), MakeColor(0, 0, 0)},
+                    RampCase{0, 1, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
+                    RampCase{-5, -10, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
+                    RampCase{-2000, 0, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
+                    // Each segment's ends, with span 1792 so that the offset is the ramp position.
+                    RampCase{1792, 255, MakeColor(0, 0, 255), MakeColor(85, 85, 85)},
+                    RampCase{1792, 256, MakeColor(0, 0, 255), MakeColor(85, 85, 85)},
+                    RampCase{1792, 511, MakeColor(0, 255, 255), MakeColor(170, 170, 170)},
+                    RampCase{1792, 767, MakeColor(0, 255, 0), MakeColor(85, 85, 85)},
+                    RampCase{1792, 1023, MakeColor(255, 255, 0), MakeColor(170, 170, 170)},
+                    RampCase{1792, 1279, MakeColor(255, 0, 0), MakeColor(85, 85, 85)},
+                    RampCase{1792, 1535, MakeColor(255, 0, 255), MakeColor(170, 170, 170)},
+                    RampCase{1792, 1791, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
+                    // Differences of 32-bit elevations stay exact.
+                    RampCase{kWidestSpan, kWidestSpan / 2 + 1, MakeColor(128, 255, 0),
+                             MakeColor(127, 127, 127)},
+                    RampCase{kWidestSpan, kWidestSpan, MakeColor(255, 255, 255),
+                             MakeColor(255, 255, 255)}),
     [](const auto& param) {
         const RampCase& c = param.param;
         std::string name = "Span" + std::to_string(c.span) + "Offset" + std::to_string(c.offset);
@@ -61,9 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(RampPalette, AgreesWithRampColorEverywhere) {
-    for (const std::int64_t span : {std::int64_t{-3}, std::int64_t{0}, std::int64_t{1},
-                                    std::int64_t{200}, std::int64_t{3500}, std::int64_t{70000},
-                                    kWidestSpan}) {
+    for (const std::int64_t span :
+         {std::int64_t{-3}, std::int64_t{0}, std::int64_t{1}, std::int64_t{200}, std::int64_t{3500},
+          std::int64_t{70000}, kWidestSpan}) {
         for (const bool gray : {false, true}) {
             const render::RampPalette palette(span, gray);
             for (std::int64_t offset = -5; offset <= 3600; offset += 1) {

@@ -13,7 +13,7 @@
 namespace {
 
 class NoProgress final : public platform::ProgressBar {
-public:
+  public:
     void SetMax(int) override {}
     void SetPosition(int) override {}
 };

@@ -20,7 +20,7 @@ namespace testsupport {
 
 // A fresh state and main window for each test, with the dialogs answered by the test.
 class FormFixture {
-public:
+  public:
     void MakeForm() {
         state = std::make_unique<data::ElevationState>();
         form = std::make_unique<window::TForm1>(*state);
@@ -53,18 +53,19 @@ public:
     }
 
     const QImage& Map() const { return Control<window::FormSurface>("Surface")->Map().Image(); }
-    const QImage& Chart() const { return Control<window::PaintBox>("PaintBox1")->Picture().Image(); }
+    const QImage& Chart() const {
+        return Control<window::PaintBox>("PaintBox1")->Picture().Image();
+    }
     QString Text(const char* edit) const { return Control<QLineEdit>(edit)->text(); }
 
     // The picture that the rendering computes for the current state.
     std::function<QRgb(int, int)> RenderedMap() const {
-        auto surface = std::make_shared<platform::MemoryMapSurface>(data::GridColumns,
-                                                                    data::GridRows, 0);
+        auto surface =
+            std::make_shared<platform::MemoryMapSurface>(data::GridColumns, data::GridRows, 0);
         fakes::RecordingProgressBar progress;
         render::RenderElevation(*state, *surface, progress);
-        return [surface](int x, int y) {
-            return window::RetainedImage::ToArgb(surface->Pixel(x, y));
-        };
+        return
+            [surface](int x, int y) { return window::RetainedImage::ToArgb(surface->Pixel(x, y)); };
     }
 
     std::unique_ptr<data::ElevationState> state;

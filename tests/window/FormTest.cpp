@@ -14,7 +14,7 @@
 class FormTest : public QObject, public testsupport::FormFixture {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { MakeForm(); }
     void cleanup() { form.reset(); }
 
@@ -32,7 +32,7 @@ private slots:
     void clearShowsTheBareBackground();
     void handlerExceptionsAreShownAndTheLoopGoesOn();
 
-private:
+  private:
     void SendMouseMove(QPoint at, Qt::MouseButtons buttons);
     QRgb ExpectedChart(int x, int y) const;
 };
@@ -129,11 +129,11 @@ void FormTest::slidersAndWindow() {
 }
 
 void FormTest::tabOrderAndInitialFocus() {
-    const QStringList expected = {
-        "ButtonOpenFile", "ButtonRenderColor", "ButtonElevationStats", "EditMin",
-        "EditMax",        "ButtonClear",       "ButtonFlood",          "EditElevation",
-        "ButtonRaze",     "TrackBarSlice",     "ButtonSunUL",          "TrackBarMin",
-        "TrackBarMax",    "ButtonSunUR",       "ButtonRenderGray"};
+    const QStringList expected = {"ButtonOpenFile", "ButtonRenderColor", "ButtonElevationStats",
+                                  "EditMin",        "EditMax",           "ButtonClear",
+                                  "ButtonFlood",    "EditElevation",     "ButtonRaze",
+                                  "TrackBarSlice",  "ButtonSunUL",       "TrackBarMin",
+                                  "TrackBarMax",    "ButtonSunUR",       "ButtonRenderGray"};
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QCOMPARE(QApplication::focusWidget(), Control("ButtonOpenFile"));
@@ -221,7 +221,8 @@ void FormTest::openingTheSampleShowsRangeChartAndMap() {
                 dark += qGray(chart.pixel(x, y)) < 128 && qAlpha(chart.pixel(x, y)) == 255;
             }
         }
-        QVERIFY2(white > box.width() * box.height() / 2 && dark > 5, qPrintable(QString::number(box.y())));
+        QVERIFY2(white > box.width() * box.height() / 2 && dark > 5,
+                 qPrintable(QString::number(box.y())));
     }
 }
 
@@ -254,7 +255,8 @@ void FormTest::cancelAtStartUp() {
     CancelOpen();
     QCOMPARE(Text("EditMin"), QStringLiteral("2000"));
     QCOMPARE(Text("EditMax"), QStringLiteral("0"));
-    CHECK_PICTURE(Map(), [](int, int) { return qRgb(255, 255, 255); }, "cancel-map");
+    CHECK_PICTURE(
+        Map(), [](int, int) { return qRgb(255, 255, 255); }, "cancel-map");
     const QImage& chart = Chart();
     const int labelEnd = LabelBoxes(*Control("PaintBox1")).first().right() + 1;
     for (int x = labelEnd; x < chart.width(); ++x) {
@@ -329,7 +331,7 @@ void FormTest::clearShowsTheBareBackground() {
 namespace {
 
 class Thrower final : public QObject {
-public:
+  public:
     bool event(QEvent* event) override {
         if (event->type() == QEvent::User) {
             throw std::runtime_error("no more memory for the map");

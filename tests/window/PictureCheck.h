@@ -52,8 +52,8 @@ inline QString ComparePicture(const QImage& actual, const std::function<QRgb(int
 }  // namespace testsupport
 
 // Fails the Qt test with the comparison's message when the pictures differ.
-#define CHECK_PICTURE(actual, expected, name)                                            \
-    do {                                                                                 \
+#define CHECK_PICTURE(actual, expected, name)                                               \
+    do {                                                                                    \
         const QString pictureMessage = testsupport::ComparePicture(actual, expected, name); \
-        QVERIFY2(pictureMessage.isEmpty(), qPrintable(pictureMessage));                  \
+        QVERIFY2(pictureMessage.isEmpty(), qPrintable(pictureMessage));                     \
     } while (false)

@@ -12,7 +12,7 @@
 class TrackBarTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void changeRule_data();
     void changeRule();
     void arrowKeysFollowTheirDirectionWithZeroAtTheTop();
@@ -28,7 +28,9 @@ void TrackBarTest::changeRule_data() {
     QTest::addColumn<int>("changes");
     QTest::addColumn<int>("position");
 
-    const auto set = [](int value) { return Action([value](auto& bar) { bar.SetPosition(value); }); };
+    const auto set = [](int value) {
+        return Action([value](auto& bar) { bar.SetPosition(value); });
+    };
     const auto trigger = [](QAbstractSlider::SliderAction action) {
         return Action([action](auto& bar) { bar.triggerAction(action); });
     };
@@ -38,26 +40,21 @@ void TrackBarTest::changeRule_data() {
     QTest::newRow("set beyond, already at the end") << 3500 << set(5000) << 0 << 3500;
     QTest::newRow("set below the range") << 0 << set(-7) << 0 << 0;
     QTest::newRow("user step") << 100 << trigger(QAbstractSlider::SliderSingleStepAdd) << 1 << 101;
-    QTest::newRow("user step at the end") << 3500 << trigger(QAbstractSlider::SliderSingleStepAdd)
-                                          << 1 << 3500;
+    QTest::newRow("user step at the end")
+        << 3500 << trigger(QAbstractSlider::SliderSingleStepAdd) << 1 << 3500;
     QTest::newRow("user page") << 100 << trigger(QAbstractSlider::SliderPageStepSub) << 1 << 98;
-    QTest::newRow("release without a move")
-        << 100 << Action([](auto& bar) {
-               bar.setSliderDown(true);
-               bar.setSliderDown(false);
-           })
-        << 1 << 100;
-    QTest::newRow("drag two steps, then release")
-        << 100 << Action([](auto& bar) {
-               bar.setSliderDown(true);
-               bar.setSliderPosition(140);
-               bar.setSliderPosition(150);
-               bar.setSliderDown(false);
-           })
-        << 3 << 150;
-    QTest::newRow("key at the end") << 3500 << Action([](auto& bar) {
-        QTest::keyClick(&bar, Qt::Key_Right);
-    }) << 1 << 3500;
+    QTest::newRow("release without a move") << 100 << Action([](auto& bar) {
+        bar.setSliderDown(true);
+        bar.setSliderDown(false);
+    }) << 1 << 100;
+    QTest::newRow("drag two steps, then release") << 100 << Action([](auto& bar) {
+        bar.setSliderDown(true);
+        bar.setSliderPosition(140);
+        bar.setSliderPosition(150);
+        bar.setSliderDown(false);
+    }) << 3 << 150;
+    QTest::newRow("key at the end")
+        << 3500 << Action([](auto& bar) { QTest::keyClick(&bar, Qt::Key_Right); }) << 1 << 3500;
 }
 
 void TrackBarTest::changeRule() {
