@@ -132,14 +132,12 @@ std::vector<ReadCase> ReadCases() {
          3,
          "2147483648"},
         {"BeyondBottom", "-2147483649", {INT32_MIN}, Outcome::OutOfRange, 0, 1, 1, "-2147483649"},
-        {"LongTokenCutShort",
-         "9 123456789012345678901234567890",
-         {9, INT32_MAX},
-         Outcome::OutOfRange,
-         1,
-         1,
-         3,
-         "12345678901234567890..."},
+        // clang-format off
+        {"TooBigQuotedUpToTheOverflowingDigit", "9 123456789012345678901234567890",
+         {9, INT32_MAX}, Outcome::OutOfRange, 1, 1, 3, "12345678901"},
+        {"LongBadTokenCutShort", "9 abcdefghijklmnopqrstuvwxyz", {9}, Outcome::NotANumber, 1, 1,
+         3, "abcdefghijklmnopqrst..."},
+        // clang-format on
         {"LoneCarriageReturnsEndLines",
          "1\r2\r\n3\n\rq",
          {1, 2, 3},
@@ -211,7 +209,7 @@ TEST_F(GridFile, NumberStartingInThePreviousChunkIsQuoted) {
     const ReadReport report = Read(Write(std::string(65530, ' ') + "99999999999999"));
     EXPECT_EQ(report.outcome, Outcome::OutOfRange);
     EXPECT_EQ(report.column, 65531);
-    EXPECT_EQ(report.text, "99999999999999");
+    EXPECT_EQ(report.text, "9999999999");
 }
 
 TEST_F(GridFile, UnopenableFilesLeaveTheGridAlone) {
@@ -231,6 +229,20 @@ TEST_F(GridFile, UnopenableFilesLeaveTheGridAlone) {
         EXPECT_EQ(report.reason, c.reason) << c.path;
         EXPECT_EQ(Cells(), before) << c.path;
         EXPECT_TRUE(window.progress.positions.empty()) << c.path;
+    }
+}
+
+// The quote is the same wherever the chunks happen to end.
+TEST_F(GridFile, QuotesDoNotDependOnChunkEnds) {
+    const std::string zeros(70000, '0');
+    for (const std::size_t padding : {65520u, 65530u, 65535u}) {
+        ReadReport report = Read(Write(std::string(padding, ' ') + "1 x-yz_123456789abcdefgh"));
+        EXPECT_EQ(report.text, "x-yz_123456789abcdef...") << padding;
+        report = Read(Write(std::string(padding, ' ') + zeros + "4294967296"));
+        EXPECT_EQ(report.outcome, Outcome::OutOfRange) << padding;
+        EXPECT_EQ(report.text, "00000000000000000000...") << padding;
+        report = Read(Write(std::string(padding, ' ') + "-0002147483649"));
+        EXPECT_EQ(report.text, "-0002147483649") << padding;
     }
 }
 
