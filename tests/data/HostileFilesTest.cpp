@@ -1,0 +1,132 @@
+// Files that a careless reader would crash, hang or drown on. Each must end promptly with the
+// outcome the reader decides, having read no more of the file than it needed.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data/GridFileReader.h"
+#include "fakes/RecordingWindow.h"
+
+namespace {
+
+using Outcome = data::ReadReport::Outcome;
+
+// Bytes this process has read through read() so far.
+std::int64_t BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+std::string ValidGrid() {
+    std::string text;
+    for (int k = 0; k < data::GridCellCount; ++k) {
+        text += std::to_string(k % 1000) + (k % data::GridRows == data::GridRows - 1 ? "\n" : " ");
+    }
+    return text;
+}
+
+struct HostileCase {
+    const char* name;
+    // Writes the file at the given path.
+    std::function<void(const std::string&)> make;
+    Outcome outcome;
+    std::int64_t valuesRead;
+    std::int32_t firstCell;      // cell (0, 562), where the first value lands
+    std::string text;            // the quote, for NotANumber and OutOfRange
+    std::int64_t mostBytesRead;  // how much of the file the read may take in
+};
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+std::function<void(const std::string&)> Text(std::string text) {
+    return [text](const std::string& path) { WriteText(path, text); };
+}
+
+constexpr std::int64_t kChunk = 64 * 1024;
+const std::int64_t kGridBytes = static_cast<std::int64_t>(ValidGrid().size());
+
+std::vector<HostileCase> HostileCases() {
+    const std::string million(1'000'000, '0');
+    return {
+        {"WhitespaceOnly", Text(" \t\r\n\v\f \n"), Outcome::EndOfFile, 0, 0, "", kChunk},
+        {"GridThenTwoGigabytesOfSparseTail",
+         [](const std::string& path) {
+             WriteText(path, ValidGrid());
+             std::filesystem::resize_file(path, std::uintmax_t{2} << 30);
+         },
+         Outcome::Complete, data::GridCellCount, 0, "", kGridBytes + kChunk},
+        {"HundredMegabyteRunOfDigits",
+         [](const std::string& path) { WriteText(path, "7 " + std::string(100'000'000, '9')); },
+         Outcome::OutOfRange, 1, 7, "9999999999", kChunk},
+        {"NulByte", Text(std::string("1 \0 2", 5)), Outcome::NotANumber, 1, 1, "\\x00", kChunk},
+        {"FFByte", Text("1\n\xff\xff"), Outcome::NotANumber, 1, 1, "\\xFF\\xFF", kChunk},
+        {"Utf8ByteOrderMark",
+         Text("\xEF\xBB\xBF"
+              "1 2"),
+         Outcome::NotANumber, 0, 0, "\\xEF\\xBB\\xBF1", kChunk},
+        {"Utf16Text",
+         Text(std::string("1\0 \0"
+                          "2\0",
+                          6)),
+         Outcome::NotANumber, 1, 1, "\\x00", kChunk},
+        {"NoBreakSpace",
+         Text("1\xC2\xA0"
+              "2"),
+         Outcome::NotANumber, 1, 1, "\\xC2\\xA02", kChunk},
+        {"FullWidthDigits", Text("\xEF\xBC\x91\xEF\xBC\x92"), Outcome::NotANumber, 0, 0,
+         "\\xEF\\xBC\\x91\\xEF\\xBC\\x92", kChunk},
+        {"PlusMinus", Text("+-5"), Outcome::NotANumber, 0, 0, "+-5", kChunk},
+        {"Exponent", Text("1e3"), Outcome::NotANumber, 1, 1, "e3", kChunk},
+        {"HexPrefix", Text("0x1F"), Outcome::NotANumber, 1, 0, "x1F", kChunk},
+        {"MillionLeadingZeros", Text(million + "5 " + million + "4294967296"), Outcome::OutOfRange,
+         1, 5, "00000000000000000000...", 2 * 1'000'000 + 2 * kChunk},
+    };
+}
+
+class HostileFiles : public testing::TestWithParam<HostileCase> {
+  protected:
+    void TearDown() override { std::filesystem::remove(path_); }
+    std::string path_ = (std::filesystem::temp_directory_path() /
+                         ("hostile-" + std::to_string(::getpid()) + ".txt"))
+                            .string();
+};
+
+TEST_P(HostileFiles, EndPromptlyAsDecided) {
+    const HostileCase& c = GetParam();
+    c.make(path_);
+    auto state = std::make_unique<data::ElevationState>();
+    fakes::RecordingProgressBar progress;
+
+    const std::int64_t before = BytesReadSoFar();
+    const data::ReadReport report = data::ReadElevationGridFile(path_, *state, progress);
+    const std::int64_t bytesRead = BytesReadSoFar() - before;
+
+    EXPECT_EQ(report.outcome, c.outcome);
+    EXPECT_EQ(report.valuesRead, c.valuesRead);
+    EXPECT_EQ(state->ElevationGrid(0, data::GridRows - 1), c.firstCell);
+    EXPECT_EQ(report.text, c.text);
+    constexpr std::int64_t kCounterItself = 4096;  // reading /proc/self/io counts too
+    EXPECT_LE(bytesRead, c.mostBytesRead + kCounterItself);
+    EXPECT_EQ(progress.positions.size(), static_cast<std::size_t>(data::GridColumns));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFiles, testing::ValuesIn(HostileCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
