@@ -39,47 +39,37 @@ void LiteralSweep(data::ElevationState& state, bench::NullWindow& window, int st
     ops.ProgressBar1.SetMax(500);
 }
 
-void BM_FloodSweep(benchmark::State& state) {
+using SweepCommand = void (*)(data::ElevationState&, platform::WindowOperations&);
+
+void BM_Sweep(benchmark::State& state, SweepCommand sweep) {
     auto grid = bench::LoadSample();
     bench::NullWindow window;
     auto ops = window.Operations();
     for (auto _ : state) {
-        render::FloodSweep(*grid, ops);
+        sweep(*grid, ops);
         benchmark::DoNotOptimize(window.map.Pixels().data());
     }
 }
-BENCHMARK(BM_FloodSweep)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Sweep, Flood, render::FloodSweep)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Sweep, Raze, render::RazeSweep)->Unit(benchmark::kMicrosecond);
 
-void BM_Baseline_FloodLiteralScan(benchmark::State& state) {
+struct LiteralBand {
+    int start, step, low, high;
+    platform::Color color;
+};
+
+void BM_Baseline_LiteralScan(benchmark::State& state, LiteralBand band) {
     auto grid = bench::LoadSample();
     bench::NullWindow window;
     for (auto _ : state) {
-        LiteralSweep(*grid, window, 0, 2, -3, 0, platform::Blue);
+        LiteralSweep(*grid, window, band.start, band.step, band.low, band.high, band.color);
         benchmark::DoNotOptimize(window.map.Pixels().data());
     }
 }
-BENCHMARK(BM_Baseline_FloodLiteralScan)->Unit(benchmark::kMicrosecond);
-
-void BM_RazeSweep(benchmark::State& state) {
-    auto grid = bench::LoadSample();
-    bench::NullWindow window;
-    auto ops = window.Operations();
-    for (auto _ : state) {
-        render::RazeSweep(*grid, ops);
-        benchmark::DoNotOptimize(window.map.Pixels().data());
-    }
-}
-BENCHMARK(BM_RazeSweep)->Unit(benchmark::kMicrosecond);
-
-void BM_Baseline_RazeLiteralScan(benchmark::State& state) {
-    auto grid = bench::LoadSample();
-    bench::NullWindow window;
-    for (auto _ : state) {
-        LiteralSweep(*grid, window, 1500, -2, 0, 3, platform::Red);
-        benchmark::DoNotOptimize(window.map.Pixels().data());
-    }
-}
-BENCHMARK(BM_Baseline_RazeLiteralScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Baseline_LiteralScan, Flood, LiteralBand{0, 2, -3, 0, platform::Blue})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Baseline_LiteralScan, Raze, LiteralBand{1500, -2, 0, 3, platform::Red})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_RenderHillshade(benchmark::State& state) {
     auto grid = bench::LoadSample();
