@@ -3,6 +3,7 @@
 
 #include "FormFixture.h"
 #include "PictureCheck.h"
+#include "ViewerTestMain.h"
 #include "render/Hillshade.h"
 #include "render/RampColor.h"
 #include "window/Application.h"
@@ -128,10 +129,6 @@ void BandsTest::sunButtonsDrawTheHillshade() {
     }
 }
 
-int main(int argc, char** argv) {
-    window::TApplication application(argc, argv);
-    BandsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+VIEWER_TEST_MAIN(BandsTest)
 
 #include "BandsTest.moc"

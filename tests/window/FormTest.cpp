@@ -8,6 +8,7 @@
 
 #include "FormFixture.h"
 #include "PictureCheck.h"
+#include "ViewerTestMain.h"
 #include "render/RampColor.h"
 #include "window/Application.h"
 
@@ -360,10 +361,6 @@ void FormTest::handlerExceptionsAreShownAndTheLoopGoesOn() {
     application->SetExceptionPresenter(nullptr);
 }
 
-int main(int argc, char** argv) {
-    window::TApplication application(argc, argv);
-    FormTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+VIEWER_TEST_MAIN(FormTest)
 
 #include "FormTest.moc"

@@ -6,6 +6,7 @@
 
 #include "FormFixture.h"
 #include "PictureCheck.h"
+#include "ViewerTestMain.h"
 #include "data/GridFileReader.h"
 #include "window/Application.h"
 
@@ -149,10 +150,6 @@ void StressTest::randomCommandsWhileCommandsRun() {
           kActionsPerSeed, static_cast<long long>(answers_.size()), presses_);
 }
 
-int main(int argc, char** argv) {
-    window::TApplication application(argc, argv);
-    StressTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+VIEWER_TEST_MAIN(StressTest)
 
 #include "StressTest.moc"

@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "ViewerTestMain.h"
 #include "window/Application.h"
 #include "window/TrackBar.h"
 
@@ -115,10 +116,6 @@ void TrackBarTest::clickOnTheThumbNotifiesOnce() {
     QCOMPARE(bar.value(), 1000);
 }
 
-int main(int argc, char** argv) {
-    window::TApplication application(argc, argv);
-    TrackBarTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+VIEWER_TEST_MAIN(TrackBarTest)
 
 #include "TrackBarTest.moc"
