@@ -49,6 +49,7 @@ struct HostileCase {
     std::int32_t firstCell;      // cell (0, 562), where the first value lands
     std::string text;            // the quote, for NotANumber and OutOfRange
     std::int64_t mostBytesRead;  // how much of the file the read may take in
+    const char* path = nullptr;  // a system file instead of the one made
 };
 
 void WriteText(const std::string& path, const std::string& text) {
@@ -94,6 +95,9 @@ std::vector<HostileCase> HostileCases() {
         {"PlusMinus", Text("+-5"), Outcome::NotANumber, 0, 0, "+-5", kChunk},
         {"Exponent", Text("1e3"), Outcome::NotANumber, 1, 1, "e3", kChunk},
         {"HexPrefix", Text("0x1F"), Outcome::NotANumber, 1, 0, "x1F", kChunk},
+        // Opens, but reading from offset 0 fails (nothing is mapped there): an I/O error.
+        {"UnreadableAfterOpening", [](const std::string&) {}, Outcome::ReadError, 0, 0, "", kChunk,
+         "/proc/self/mem"},
         {"MillionLeadingZeros", Text(million + "5 " + million + "4294967296"), Outcome::OutOfRange,
          1, 5, "00000000000000000000...", 2 * 1'000'000 + 2 * kChunk},
     };
@@ -114,7 +118,8 @@ TEST_P(HostileFiles, EndPromptlyAsDecided) {
     fakes::RecordingProgressBar progress;
 
     const std::int64_t before = BytesReadSoFar();
-    const data::ReadReport report = data::ReadElevationGridFile(path_, *state, progress);
+    const data::ReadReport report =
+        data::ReadElevationGridFile(c.path ? c.path : path_, *state, progress);
     const std::int64_t bytesRead = BytesReadSoFar() - before;
 
     EXPECT_EQ(report.outcome, c.outcome);

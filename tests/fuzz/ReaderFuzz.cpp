@@ -4,7 +4,10 @@
 //
 // The first byte picks a frame so that short inputs also reach the end of the grid; the long
 // frames are rare, as each costs some 30 ms against 1 ms:
-//   first byte % 32 = 0..29: the rest of the input is the file;
+//   first byte % 32 = 0..23: the rest of the input is the file;
+//                     24..29: spaces, then the input from its third byte on, placed so that
+//                         it straddles the end of the reader's first 64 KiB chunk (the
+//                         second byte says where);
 //                     30: 276993 values "7", a newline, then the rest (the file ends near the
 //                         last value);
 //                     31: the same values with no separator after the last, so the rest
@@ -139,8 +142,15 @@ NOT_FUZZED void Frame(const std::uint8_t* data, std::size_t size, std::string& c
                                 size > 0 ? size - 1 : 0);
     const int frame = size > 0 ? data[0] % 32 : 0;
     content.clear();
-    if (frame < 30) {
+    if (frame < 24) {
         content.append(rest);
+        return;
+    }
+    if (frame < 30) {
+        constexpr std::size_t kFirstChunk = 64 * 1024;
+        const std::size_t before = rest.empty() ? 0 : static_cast<unsigned char>(rest[0]) % 48;
+        content.assign(kFirstChunk - before, ' ');
+        content.append(rest.substr(rest.empty() ? 0 : 1));
         return;
     }
     static const std::string values = [] {
