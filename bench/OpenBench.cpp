@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <memory>
 
 #include "data/ElevationState.h"
@@ -13,12 +15,21 @@
 
 namespace {
 
+// A window that is not yet exposed paints nothing, which would flatter every figure.
+void WaitUntilExposed(QWidget& form) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!(form.windowHandle() && form.windowHandle()->isExposed()) && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
 void BM_OpenSampleOnWindow(benchmark::State& state) {
     auto grid = std::make_unique<data::ElevationState>();
     window::TForm1 form(*grid);
     form.OpenDialog1.AnswerWith([](const QString&) { return QStringLiteral(VIEWER_SAMPLE_GRID); });
     form.show();
-    QCoreApplication::processEvents();
+    WaitUntilExposed(form);
     for (auto _ : state) {
         form.ButtonOpenFileClick();
         QCoreApplication::processEvents();  // the repaint of what was drawn
@@ -33,6 +44,7 @@ void BM_FloodOnWindow(benchmark::State& state) {
     window::TForm1 form(*grid);
     form.OpenDialog1.AnswerWith([](const QString&) { return QStringLiteral(VIEWER_SAMPLE_GRID); });
     form.show();
+    WaitUntilExposed(form);
     form.ButtonOpenFileClick();
     QCoreApplication::processEvents();
     for (auto _ : state) {

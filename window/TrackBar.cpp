@@ -19,4 +19,25 @@ void TrackBar::OnActionTriggered(int action) {
     }
 }
 
+// A press beside the thumb steps once, running the change handler, and only then starts the
+// slider's auto-repeat. A handler that processes pending events (the elevation slider's does)
+// handles the release inside the press, before the repeat exists to be stopped, and the bar
+// would then step on by itself. So the repeat is stopped here once the press returns.
+void TrackBar::mousePressEvent(QMouseEvent* event) {
+    pressing_ = true;
+    releasedWhilePressing_ = false;
+    QSlider::mousePressEvent(event);
+    pressing_ = false;
+    if (releasedWhilePressing_) {
+        setRepeatAction(SliderNoAction);
+    }
+}
+
+void TrackBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (pressing_) {
+        releasedWhilePressing_ = true;
+    }
+    QSlider::mouseReleaseEvent(event);
+}
+
 }  // namespace window

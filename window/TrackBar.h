@@ -23,8 +23,15 @@ class TrackBar final : public QSlider, public platform::Slider {
   signals:
     void Change();
 
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
   private:
     void OnActionTriggered(int action);
+
+    bool pressing_ = false;
+    bool releasedWhilePressing_ = false;
 };
 
 }  // namespace window

@@ -18,6 +18,7 @@ class TrackBarTest : public QObject {
     void changeRule();
     void arrowKeysFollowTheirDirectionWithZeroAtTheTop();
     void clickOnTheThumbNotifiesOnce();
+    void clickBesideTheThumbStepsOnceWhenTheHandlerPumpsEvents();
 };
 
 using Action = std::function<void(window::TrackBar&)>;
@@ -114,6 +115,30 @@ void TrackBarTest::clickOnTheThumbNotifiesOnce() {
     QTest::mouseClick(&bar, Qt::LeftButton, {}, thumb.center());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(bar.value(), 1000);
+}
+
+// The elevation slider's handler processes pending events, so the release of a click beside the
+// thumb is handled inside the press. The page step must then not go on repeating by itself.
+void TrackBarTest::clickBesideTheThumbStepsOnceWhenTheHandlerPumpsEvents() {
+    window::TrackBar bar;
+    bar.setOrientation(Qt::Vertical);
+    bar.setRange(0, 1000);
+    bar.setPageStep(2);
+    bar.resize(30, 513);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    const QPoint groove(15, 400);
+    connect(&bar, &window::TrackBar::Change, this, [&] {
+        QMouseEvent release(QEvent::MouseButtonRelease, groove, bar.mapToGlobal(groove),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&bar, &release);
+        QCoreApplication::processEvents();
+    });
+    QTest::mousePress(&bar, Qt::LeftButton, {}, groove);
+    const int afterClick = bar.value();
+    QCOMPARE(afterClick, 2);
+    QTest::qWait(800);  // the repeat would start after 500 ms and step every 50 ms
+    QCOMPARE(bar.value(), afterClick);
 }
 
 VIEWER_TEST_MAIN(TrackBarTest)
