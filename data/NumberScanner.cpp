@@ -97,8 +97,10 @@ bool NumberScanner::Refill() {
         cur_ = end_;
         return false;
     }
+    // Keep the last bytes of everything in reach, the bytes kept before included: a chunk
+    // shorter than the history must not push out the start of a token it continues.
     const auto length = static_cast<std::size_t>(end_ - data_);
-    const std::size_t kept = std::min(length, kHistory);
+    const std::size_t kept = std::min(static_cast<std::size_t>(end_ - history_), kHistory);
     std::memmove(data_ - kept, end_ - kept, kept);
     history_ = data_ - kept;
     chunkOffset_ += static_cast<std::int64_t>(length);
