@@ -15,23 +15,33 @@
 
 namespace {
 
-// A window that is not yet exposed paints nothing, which would flatter every figure.
-void WaitUntilExposed(QWidget& form) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!(form.windowHandle() && form.windowHandle()->isExposed()) && waited.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+// The main window on screen, its Open dialog answered with the sample. It waits until the
+// window is exposed: one that is not paints nothing, which would flatter every figure.
+class ShownForm {
+  public:
+    ShownForm() : form_(*grid_) {
+        form_.OpenDialog1.AnswerWith(
+            [](const QString&) { return QStringLiteral(VIEWER_SAMPLE_GRID); });
+        form_.show();
+        QElapsedTimer waited;
+        waited.start();
+        while (!(form_.windowHandle() && form_.windowHandle()->isExposed()) &&
+               waited.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
     }
-}
+    window::TForm1& operator*() { return form_; }
+    window::TForm1* operator->() { return &form_; }
+
+  private:
+    std::unique_ptr<data::ElevationState> grid_ = std::make_unique<data::ElevationState>();
+    window::TForm1 form_;
+};
 
 void BM_OpenSampleOnWindow(benchmark::State& state) {
-    auto grid = std::make_unique<data::ElevationState>();
-    window::TForm1 form(*grid);
-    form.OpenDialog1.AnswerWith([](const QString&) { return QStringLiteral(VIEWER_SAMPLE_GRID); });
-    form.show();
-    WaitUntilExposed(form);
+    ShownForm form;
     for (auto _ : state) {
-        form.ButtonOpenFileClick();
+        form->ButtonOpenFileClick();
         QCoreApplication::processEvents();  // the repaint of what was drawn
     }
 }
@@ -40,15 +50,11 @@ BENCHMARK(BM_OpenSampleOnWindow)->Unit(benchmark::kMillisecond);
 // A whole Flood as the user sees it: every level drawn, shown and its events pumped. Run it
 // with QT_QPA_PLATFORM=xcb in an X server to time the real screen.
 void BM_FloodOnWindow(benchmark::State& state) {
-    auto grid = std::make_unique<data::ElevationState>();
-    window::TForm1 form(*grid);
-    form.OpenDialog1.AnswerWith([](const QString&) { return QStringLiteral(VIEWER_SAMPLE_GRID); });
-    form.show();
-    WaitUntilExposed(form);
-    form.ButtonOpenFileClick();
+    ShownForm form;
+    form->ButtonOpenFileClick();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        form.ButtonFloodClick();
+        form->ButtonFloodClick();
         QCoreApplication::processEvents();
     }
 }
