@@ -14,7 +14,7 @@ namespace platform {
 class MemoryMapSurface final : public MapSurface {
   public:
     MemoryMapSurface(int width, int height, Color background)
-        : width_(width), height_(height), pixels_(Index(width, 0), background) {}
+        : height_(height), pixels_(Index(width, 0), background) {}
 
     void SetPixel(int x, int y, Color color) override { pixels_[Index(x, y)] = color; }
     void SetColumn(int x, int top, std::span<const Color> colors) override {
@@ -22,8 +22,6 @@ class MemoryMapSurface final : public MapSurface {
     }
 
     Color Pixel(int x, int y) const { return pixels_[Index(x, y)]; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
     const std::vector<Color>& Pixels() const { return pixels_; }
 
   private:
@@ -31,7 +29,6 @@ class MemoryMapSurface final : public MapSurface {
         return static_cast<std::ptrdiff_t>(x) * height_ + y;
     }
 
-    int width_;
     int height_;
     std::vector<Color> pixels_;
 };

@@ -15,8 +15,7 @@ bool TOpenDialog::Execute(QWidget* parent) {
 }
 
 std::optional<QString> TOpenDialog::AskUser(QWidget* parent) const {
-    QFileDialog dialog(parent, QString(), InitialDir.isEmpty() ? QDir::currentPath() : InitialDir,
-                       Filter);
+    QFileDialog dialog(parent, QString(), QDir::currentPath(), QStringLiteral("TXT files (*.txt)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist

@@ -9,8 +9,8 @@ class QWidget;
 namespace window {
 
 // The file-open dialog: Qt's own dialog (the same on every desktop) for one text file, which
-// need not exist, offering the name chosen last. A test answers it through AnswerWith instead
-// of driving a modal dialog.
+// need not exist, starting in the working directory and offering the name chosen last. A test
+// answers it through AnswerWith instead of driving a modal dialog.
 class TOpenDialog {
   public:
     // Given the name offered, returns the chosen file, or nothing for Cancel.
@@ -21,8 +21,6 @@ class TOpenDialog {
     void AnswerWith(Answer answer) { answer_ = std::move(answer); }
 
     QString FileName;
-    QString Filter = QStringLiteral("TXT files (*.txt)");
-    QString InitialDir;  // empty: the working directory
 
   private:
     std::optional<QString> AskUser(QWidget* parent) const;

@@ -17,7 +17,7 @@ class TForm1;
 namespace window {
 
 // The main window. Its handlers carry the names of the events they answer and call the plain
-// commands, which reach the window only through Operations().
+// commands, which reach the window only through the window operations it implements.
 class TForm1 final : public QWidget {
     Q_OBJECT
 
@@ -25,8 +25,6 @@ class TForm1 final : public QWidget {
     explicit TForm1(data::ElevationState& state, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    Ui::TForm1& Controls() { return *ui_; }
-    platform::WindowOperations& Operations() { return operations_; }
     // Replaces the message box that tells of a file that could not be read (tests).
     void SetMessagePresenter(std::function<void(const QString&)> present);
 
