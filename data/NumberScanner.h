@@ -46,9 +46,9 @@ inline std::int32_t Signed(bool negative, std::uint64_t magnitude) {
 
 }  // namespace scanning
 
-// Reads whole numbers from a file descriptor, one after another, in 64 KiB chunks, against
-// exactly the six whitespace bytes and whatever the locale says. It keeps the line and column
-// of each number for the messages, counting a line end at LF, CR LF or a lone CR.
+// Reads whole numbers from a file descriptor, one after another, in 64 KiB chunks, taking
+// exactly the six whitespace bytes as separators, whatever the locale says. It keeps the line and
+// column of each number for the messages, counting a line end at LF, CR LF or a lone CR.
 //
 // Each chunk is followed by a NUL sentinel, which is neither digit nor whitespace, so the
 // scanning loops stop at the chunk's end without a bounds check per byte and only then ask

@@ -17,20 +17,24 @@ constexpr std::int64_t kContourHalfWidth = 50;
 constexpr std::int32_t kIndexLow = -8;
 constexpr std::int32_t kIndexHigh = kSweepTop + 8;
 
+// Paints the pixel of the cell with index x * 563 + y.
+void PaintCell(platform::MapSurface& map, std::size_t cell, platform::Color color) {
+    map.SetPixel(static_cast<int>(cell / data::GridRows), static_cast<int>(cell % data::GridRows),
+                 color);
+}
+
 void PaintElevation(const data::ElevationGridCells& grid, const ElevationIndex& index,
                     platform::MapSurface& map, std::int64_t elevation, platform::Color color) {
     if (index.Covers(elevation)) {
         for (const std::uint32_t cell : index.CellsAt(elevation)) {
-            map.SetPixel(static_cast<int>(cell / data::GridRows),
-                         static_cast<int>(cell % data::GridRows), color);
+            PaintCell(map, cell, color);
         }
         return;
     }
     const auto cells = grid.Cells();
     for (std::size_t cell = 0; cell < cells.size(); ++cell) {
         if (cells[cell] == elevation) {
-            map.SetPixel(static_cast<int>(cell / data::GridRows),
-                         static_cast<int>(cell % data::GridRows), color);
+            PaintCell(map, cell, color);
         }
     }
 }

@@ -27,7 +27,8 @@ class ElevationIndex {
     std::int32_t high_;
     bool built_ = false;
     std::uint64_t revision_ = 0;
-    std::vector<std::uint32_t> starts_;  // bucket e - low_ is cells_[starts_[i], starts_[i+1])
+    // The cells at elevation e are cells_[starts_[e - low_], starts_[e - low_ + 1]).
+    std::vector<std::uint32_t> starts_;
     std::vector<std::uint32_t> cells_;
 };
 

@@ -5,8 +5,6 @@
 #include "PictureCheck.h"
 #include "ViewerTestMain.h"
 #include "render/Hillshade.h"
-#include "render/RampColor.h"
-#include "window/Application.h"
 
 // The sweeps, the contour band and the hillshade on the real window, with commands fired from
 // timers while they run, as a user's clicks would arrive.
@@ -116,8 +114,7 @@ void BandsTest::sunButtonsDrawTheHillshade() {
         Click(button);
         QVERIFY(!state->GrayMode);
         platform::MemoryMapSurface shade(data::GridColumns, data::GridRows, 0);
-        data::ElevationState& grid = *state;
-        render::RenderHillshade(grid, shade, sun);
+        render::RenderHillshade(*state, shade, sun);
         CHECK_PICTURE(
             Map(),
             [&](int x, int y) {

@@ -9,7 +9,6 @@
 #include "FormFixture.h"
 #include "PictureCheck.h"
 #include "ViewerTestMain.h"
-#include "render/RampColor.h"
 #include "window/Application.h"
 
 class FormTest : public QObject, public testsupport::FormFixture {

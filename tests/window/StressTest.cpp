@@ -8,7 +8,6 @@
 #include "PictureCheck.h"
 #include "ViewerTestMain.h"
 #include "data/GridFileReader.h"
-#include "window/Application.h"
 
 // Seeded random clicks of every button, slider steps, chart presses, pointer moves and Opens of
 // good, bad and missing files, fired from a timer while sweeps and contour bands run, so that

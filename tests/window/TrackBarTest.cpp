@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "ViewerTestMain.h"
-#include "window/Application.h"
 #include "window/TrackBar.h"
 
 // The change rule of the track bar: a set runs the handler only when the position moves; every
