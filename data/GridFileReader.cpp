@@ -36,21 +36,30 @@ class FileHandle {
     int fd_;
 };
 
-// Opens the file for reading; on failure returns -1 and sets `reason`. A directory opens
-// under POSIX but is no grid file, so it is refused here.
+// Opens the file for reading; on failure returns -1 and sets `reason`. The open never waits:
+// a named pipe without a writer would otherwise block the window's thread in open(), and a
+// device may answer a blocking open in its own time. Only a regular file is a grid file; a
+// directory, pipe, device or socket is refused once it is open, before anything is read.
 int OpenForReading(const std::string& path, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         reason = SystemError(errno);
         return -1;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-        reason = SystemError(S_ISDIR(status.st_mode) ? EISDIR : errno);
-        ::close(fd);
-        return -1;
+    if (::fstat(fd, &status) != 0) {
+        reason = SystemError(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+        reason = SystemError(EISDIR);
+    } else if (!S_ISREG(status.st_mode)) {
+        reason = "not a regular file";
+    } else if (::fcntl(fd, F_SETFL, 0) != 0) {  // plain blocking reads from here on
+        reason = SystemError(errno);
+    } else {
+        return fd;
     }
-    return fd;
+    ::close(fd);
+    return -1;
 }
 
 ReadReport::Outcome OutcomeOf(NumberScanner::Result result) {

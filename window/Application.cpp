@@ -1,8 +1,10 @@
 #include "window/Application.h"
 
-#include <QMessageBox>
 #include <QStyleFactory>
+#include <cstdio>
 #include <exception>
+
+#include "window/MessageBox.h"
 
 namespace window {
 
@@ -11,13 +13,32 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 }
 
+namespace {
+
+// The message of whatever was thrown; empty for anything that is not a std::exception. Called
+// inside a catch block, where the exception is rethrown to be told apart.
+QString CurrentExceptionMessage() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QString();
+    }
+}
+
+// The last resort when not even a message box can be built.
+void WriteToStandardError(const QString& message) noexcept {
+    std::fprintf(stderr, "Unhandled exception: %s\n", message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        ShowException(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        ShowException(QString());
+        QueueException();
     }
     return false;
 }
@@ -25,11 +46,10 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 int TApplication::Run() {
     try {
         exec();
-    } catch (const std::exception& error) {
-        ShowException(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        ShowException(QString());
+        pending_.append(CurrentExceptionMessage());
     }
+    ShowPendingExceptions();  // the loop has ended: whatever is left is shown now
     return 0;
 }
 
@@ -37,12 +57,50 @@ void TApplication::SetExceptionPresenter(std::function<void(const QString&)> pre
     present_ = std::move(present);
 }
 
+// The exception may have left a widget half built (Qt's own code is not exception safe), so
+// nothing is shown from inside the catch: the message waits until the event loop comes round
+// again, away from the code that threw.
+void TApplication::QueueException() noexcept {
+    QString message;
+    try {
+        message = CurrentExceptionMessage();
+        pending_.append(message);
+        if (!displayQueued_) {
+            QMetaObject::invokeMethod(this, &TApplication::ShowPendingExceptions,
+                                      Qt::QueuedConnection);
+            displayQueued_ = true;
+        }
+    } catch (...) {
+        WriteToStandardError(message);
+    }
+}
+
+// One box at a time: an exception thrown while a box is open (its own event loop runs other
+// handlers) is shown after it is closed.
+void TApplication::ShowPendingExceptions() {
+    displayQueued_ = false;
+    if (showing_) {
+        return;
+    }
+    showing_ = true;
+    while (!pending_.isEmpty()) {
+        const QString message = pending_.takeFirst();
+        try {
+            ShowException(message);
+        } catch (...) {
+            WriteToStandardError(message);
+        }
+    }
+    showing_ = false;
+}
+
+// Parentless: the window that was active when the exception came may be the one it broke.
 void TApplication::ShowException(const QString& message) {
     if (present_) {
         present_(message);
         return;
     }
-    QMessageBox::critical(activeWindow(), applicationName(), message);
+    ShowPlainMessage(nullptr, QMessageBox::Critical, applicationName(), message);
 }
 
 }  // namespace window

@@ -2,13 +2,14 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace window {
 
 // The application object. What a handler throws is caught here and shown in a critical
-// message box (an empty message for anything that is not a std::exception); the event loop
-// then goes on.
+// message box (an empty message for anything that is not a std::exception) once the event
+// loop comes round again; the loop goes on meanwhile.
 class TApplication final : public QApplication {
     Q_OBJECT
 
@@ -22,8 +23,14 @@ class TApplication final : public QApplication {
     void SetExceptionPresenter(std::function<void(const QString&)> present);
 
   private:
+    void QueueException() noexcept;
+    void ShowPendingExceptions();
     void ShowException(const QString& message);
+
     std::function<void(const QString&)> present_;
+    QStringList pending_;
+    bool displayQueued_ = false;
+    bool showing_ = false;
 };
 
 }  // namespace window

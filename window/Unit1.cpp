@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QMessageBox>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -13,6 +12,7 @@
 #include "render/ElevationRendering.h"
 #include "render/Hillshade.h"
 #include "ui_Unit1.h"
+#include "window/MessageBox.h"
 
 namespace window {
 namespace {
@@ -65,7 +65,7 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
                   *ui_->TrackBarSlice,
                   events_},
       presentMessage_([this](const QString& message) {
-          QMessageBox::warning(this, QStringLiteral("Open"), message);
+          ShowPlainMessage(this, QMessageBox::Warning, QStringLiteral("Open"), message);
       }) {
     ApplyFonts();
     ConnectHandlers();

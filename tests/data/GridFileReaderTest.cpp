@@ -220,6 +220,8 @@ TEST_F(GridFile, UnopenableFilesLeaveTheGridAlone) {
     const std::vector<Case> cases = {
         {(directory_ / "missing.txt").string(), "No such file or directory"},
         {directory_.string(), "Is a directory"},
+        {"/dev/zero", "not a regular file"},
+        {"/dev/null", "not a regular file"},
     };
     state->ElevationGrid.Set(10, 20, 1234);
     const auto before = Cells();
@@ -244,16 +246,6 @@ TEST_F(GridFile, QuotesDoNotDependOnChunkEnds) {
         report = Read(Write(std::string(padding, ' ') + "-0002147483649"));
         EXPECT_EQ(report.text, "-0002147483649") << padding;
     }
-}
-
-TEST_F(GridFile, EndlessZeroBytesStopAtOnce) {
-    const ReadReport report = Read("/dev/zero");
-    EXPECT_EQ(report.outcome, Outcome::NotANumber);
-    EXPECT_EQ(report.column, 1);
-    EXPECT_EQ(report.text,
-              "\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00"
-              "\\x00\\x00\\x00\\x00\\x00\\x00...");
-    EXPECT_EQ(Cells(), GridOf({}));
 }
 
 TEST(ReadReportText, NamesFilePlaceAndCount) {

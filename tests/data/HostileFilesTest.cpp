@@ -2,6 +2,9 @@
 // outcome the reader decides, having read no more of the file than it needed.
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -46,11 +49,28 @@ struct HostileCase {
     std::function<void(const std::string&)> make;
     Outcome outcome;
     std::int64_t valuesRead;
-    std::int32_t firstCell;      // cell (0, 562), where the first value lands
-    std::string text;            // the quote, for NotANumber and OutOfRange
-    std::int64_t mostBytesRead;  // how much of the file the read may take in
-    const char* path = nullptr;  // a system file instead of the one made
+    std::int32_t firstCell;                     // cell (0, 562), where the first value lands
+    std::string text;                           // the quote, for NotANumber and OutOfRange
+    std::int64_t mostBytesRead;                 // how much of the file the read may take in
+    const char* path = nullptr;                 // a system file instead of the one made
+    const char* reason = "not a regular file";  // for CannotOpen
 };
+
+// A named pipe that nobody writes to: a blocking open() would wait for a writer for ever.
+void MakePipe(const std::string& path) {
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+}
+
+// A socket file, left behind by a server that has gone.
+void MakeSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -98,6 +118,14 @@ std::vector<HostileCase> HostileCases() {
         // Opens, but reading from offset 0 fails (nothing is mapped there): an I/O error.
         {"UnreadableAfterOpening", [](const std::string&) {}, Outcome::ReadError, 0, 0, "", kChunk,
          "/proc/self/mem"},
+        // Not regular files: refused without blocking or reading (a socket cannot be opened).
+        {"NamedPipeWithoutWriter", MakePipe, Outcome::CannotOpen, 0, 0, "", 0},
+        {"Socket", MakeSocket, Outcome::CannotOpen, 0, 0, "", 0, nullptr,
+         "No such device or address"},
+        {"EndlessZeroDevice", [](const std::string&) {}, Outcome::CannotOpen, 0, 0, "", 0,
+         "/dev/zero"},
+        {"EndlessRandomDevice", [](const std::string&) {}, Outcome::CannotOpen, 0, 0, "", 0,
+         "/dev/urandom"},
         {"MillionLeadingZeros", Text(million + "5 " + million + "4294967296"), Outcome::OutOfRange,
          1, 5, "00000000000000000000...", 2 * 1'000'000 + 2 * kChunk},
     };
@@ -105,6 +133,7 @@ std::vector<HostileCase> HostileCases() {
 
 class HostileFiles : public testing::TestWithParam<HostileCase> {
   protected:
+    void SetUp() override { std::filesystem::remove(path_); }
     void TearDown() override { std::filesystem::remove(path_); }
     std::string path_ = (std::filesystem::temp_directory_path() /
                          ("hostile-" + std::to_string(::getpid()) + ".txt"))
@@ -128,7 +157,12 @@ TEST_P(HostileFiles, EndPromptlyAsDecided) {
     EXPECT_EQ(report.text, c.text);
     constexpr std::int64_t kCounterItself = 4096;  // reading /proc/self/io counts too
     EXPECT_LE(bytesRead, c.mostBytesRead + kCounterItself);
-    EXPECT_EQ(progress.positions.size(), static_cast<std::size_t>(data::GridColumns));
+    if (c.outcome == Outcome::CannotOpen) {
+        EXPECT_EQ(report.reason, c.reason);
+        EXPECT_TRUE(progress.positions.empty());
+    } else {
+        EXPECT_EQ(progress.positions.size(), static_cast<std::size_t>(data::GridColumns));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileFiles, testing::ValuesIn(HostileCases()),

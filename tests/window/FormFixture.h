@@ -21,11 +21,15 @@ namespace testsupport {
 // A fresh state and main window for each test, with the dialogs answered by the test.
 class FormFixture {
   public:
-    void MakeForm() {
+    // With `recordMessages`, read problems are collected in `messages` instead of being shown
+    // in the window's message box.
+    void MakeForm(bool recordMessages = true) {
         state = std::make_unique<data::ElevationState>();
         form = std::make_unique<window::TForm1>(*state);
         messages.clear();
-        form->SetMessagePresenter([this](const QString& message) { messages << message; });
+        if (recordMessages) {
+            form->SetMessagePresenter([this](const QString& message) { messages << message; });
+        }
     }
 
     template <class Widget = QWidget>

@@ -356,7 +356,7 @@ void FormTest::handlerExceptionsAreShownAndTheLoopGoesOn() {
     bool ranAfter = false;
     QTimer::singleShot(0, [&] { ranAfter = true; });
     QTRY_VERIFY(ranAfter);
-    QCOMPARE(shown, (QStringList{"no more memory for the map", QString()}));
+    QTRY_COMPARE(shown, (QStringList{"no more memory for the map", QString()}));
     application->SetExceptionPresenter(nullptr);
 }
 

@@ -1,0 +1,156 @@
+// Names and kinds of file that an attacker can hand to the Open command, and exceptions whose
+// message is markup: every message is shown as plain text, nothing blocks, and the grid held
+// before is kept whenever the file cannot be opened.
+
+#include <sys/stat.h>
+
+#include <QFileDialog>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "FormFixture.h"
+#include "MessageBoxWatcher.h"
+#include "ViewerTestMain.h"
+#include "window/Application.h"
+
+namespace {
+
+const QString kKept = QStringLiteral(".\nThe elevations held before are kept.");
+
+struct HostileName {
+    const char* name;
+    QString fileName;                                // inside the test's folder
+    std::function<void(const QString&)> make;        // makes the file at that path, if any
+    std::function<QString(const QString&)> message;  // the message it must bring, given the path
+    bool gridKept;
+};
+
+QString CannotOpen(const QString& path, const char* reason) {
+    return QStringLiteral("Cannot open \"%1\": %2").arg(path, QLatin1String(reason)) + kKept;
+}
+
+std::vector<HostileName> HostileNames() {
+    const auto missing = [](const QString& path) {
+        return CannotOpen(path, "No such file or directory");
+    };
+    const auto none = [](const QString&) {};
+    return {
+        {"ImageLoadingMarkup", QStringLiteral("<img src=/dev/zero>.txt"), none, missing, true},
+        {"NestedTables", QStringLiteral("<table><tr><td>").repeated(12) + ".txt", none, missing,
+         true},
+        {"Link", QStringLiteral("<a href=\"https://example.invalid/x\">click</a>.txt"), none,
+         missing, true},
+        {"NamedPipe", QStringLiteral("pipe.txt"),
+         [](const QString& path) { QCOMPARE(::mkfifo(QFile::encodeName(path), 0600), 0); },
+         [](const QString& path) { return CannotOpen(path, "not a regular file"); }, true},
+        {"MarkupToken", QStringLiteral("heading.txt"),
+         [](const QString& path) {
+             std::ofstream(QFile::encodeName(path).toStdString()) << "1 <h1>big</h1> 2";
+         },
+         [](const QString& path) {
+             return QStringLiteral(
+                        "\"%1\", line 1, column 3: \"<h1>big</h1>\" is not a whole "
+                        "number.\n1 of the 276996 values were read; the remaining "
+                        "cells are set to 0 (no data).")
+                 .arg(path);
+         },
+         false},
+    };
+}
+
+}  // namespace
+
+class HostileNamesTest : public QObject, public testsupport::FormFixture {
+    Q_OBJECT
+
+  private slots:
+    void hostileNamesAndFilesBringPlainMessages();
+    void typedNameWithQuotesIsTheFileOpened();
+    void exceptionMessagesArePlainText();
+    void badAllocWhileBuildingABoxIsShownAfterwards();
+
+  private:
+    std::vector<std::int32_t> Cells() const {
+        const auto cells = state->ElevationGrid.Cells();
+        return {cells.begin(), cells.end()};
+    }
+};
+
+// Each row runs under the test's time limit: a pipe that blocked open() would hang it.
+void HostileNamesTest::hostileNamesAndFilesBringPlainMessages() {
+    for (const HostileName& row : HostileNames()) {
+        MakeForm(false);
+        Open(VIEWER_SAMPLE_GRID);
+        const std::vector<std::int32_t> sample = Cells();
+        const QString path = files.filePath(row.fileName);
+        row.make(path);
+
+        testsupport::MessageBoxWatcher watcher;
+        Open(path);
+
+        QVERIFY2(watcher.Boxes().size() == 1, row.name);
+        const auto& box = watcher.Boxes().front();
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.format, Qt::PlainText);
+        QCOMPARE(box.text, row.message(path));
+        QCOMPARE(Cells() == sample, row.gridKept);
+        QCOMPARE(Text("EditMax"), QString::number(row.gridKept ? 1074 : 1));
+    }
+}
+
+void HostileNamesTest::typedNameWithQuotesIsTheFileOpened() {
+    MakeForm();
+    const QString quoted = WriteFile(QStringLiteral("q\"uo\"te.txt"), "5");
+    WriteFile(QStringLiteral("uo"), "9");
+    QTimer::singleShot(0, [quoted] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setText(quoted);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    Click("ButtonOpenFile");
+    QCOMPARE(form->OpenDialog1.FileName, quoted);
+    QCOMPARE(state->ElevationGrid(0, data::GridRows - 1), 5);
+}
+
+void HostileNamesTest::exceptionMessagesArePlainText() {
+    testsupport::MessageBoxWatcher watcher;
+    const QString markup = QStringLiteral("<b>bold</b><img src=/dev/zero>");
+    QTimer::singleShot(0, [markup] { throw std::runtime_error(markup.toStdString()); });
+    QTRY_COMPARE(watcher.Boxes().size(), 1);
+    QCOMPARE(watcher.Boxes()[0].icon, QMessageBox::Critical);
+    QCOMPARE(watcher.Boxes()[0].format, Qt::PlainText);
+    QCOMPARE(watcher.Boxes()[0].text, markup);
+}
+
+// Memory runs out while a message box is being built: the half-built box is torn down by the
+// unwinding, and the exception is shown afterwards in a box of its own, not on top of the ruin.
+void HostileNamesTest::badAllocWhileBuildingABoxIsShownAfterwards() {
+    MakeForm(false);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->SetMessagePresenter([this](const QString&) {
+        auto box = std::make_unique<QMessageBox>(form.get());
+        box->show();
+        throw std::bad_alloc();
+    });
+    testsupport::MessageBoxWatcher watcher;
+    const QString bad = WriteFile(QStringLiteral("bad.txt"), "x");
+    QTimer::singleShot(0, [this, bad] { Open(bad); });
+    QTRY_COMPARE(watcher.Boxes().size(), 1);
+    QCOMPARE(watcher.Boxes()[0].text, QStringLiteral("std::bad_alloc"));
+    QCOMPARE(watcher.Boxes()[0].format, Qt::PlainText);
+
+    form->SetMessagePresenter([this](const QString& message) { messages << message; });
+    Open(VIEWER_SAMPLE_GRID);  // the loop went on and the window still works
+    QCOMPARE(Text("EditMax"), QStringLiteral("1074"));
+}
+
+VIEWER_TEST_MAIN(HostileNamesTest)
+
+#include "HostileNamesTest.moc"
