@@ -6,7 +6,6 @@
 #include <QLineEdit>
 
 namespace window {
-namespace {
 
 // Qt's dialog reads a typed name that holds a double quote as a list of quoted names
 // ("a" "b"), so `q"uo"te.txt` would open `uo`. This dialog takes one file: the typed text is
@@ -15,6 +14,8 @@ namespace {
 class SingleFileDialog final : public QFileDialog {
   public:
     using QFileDialog::QFileDialog;
+
+    // The file chosen by the last accept.
 
     QString ChosenFile() const {
         return typedWithQuote_.isEmpty() ? selectedFiles().value(0) : typedWithQuote_;
@@ -37,11 +38,14 @@ class SingleFileDialog final : public QFileDialog {
         QDialog::accept();
     }
 
+    int exec() override {
+        typedWithQuote_.clear();
+        return QFileDialog::exec();
+    }
+
   private:
     QString typedWithQuote_;
 };
-
-}  // namespace
 
 bool TOpenDialog::Execute(QWidget* parent) {
     const std::optional<QString> chosen = answer_ ? answer_(FileName) : AskUser(parent);
@@ -52,19 +56,27 @@ bool TOpenDialog::Execute(QWidget* parent) {
     return true;
 }
 
-std::optional<QString> TOpenDialog::AskUser(QWidget* parent) const {
-    SingleFileDialog dialog(parent, QString(), QDir::currentPath(),
-                            QStringLiteral("TXT files (*.txt)"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
-    if (!FileName.isEmpty()) {
-        dialog.selectFile(FileName);
+TOpenDialog::TOpenDialog() = default;
+TOpenDialog::~TOpenDialog() = default;
+
+// One dialog serves every Open. A new one each time would come with new palettes, and the
+// style caches the pixmaps it paints under keys that include the palette: each Open left
+// about 20 KB of pixmaps behind that nothing would ask for again.
+std::optional<QString> TOpenDialog::AskUser(QWidget* parent) {
+    if (!dialog_) {
+        dialog_ = std::make_unique<SingleFileDialog>(parent, QString(), QDir::currentPath(),
+                                                     QStringLiteral("TXT files (*.txt)"));
+        dialog_->setOption(QFileDialog::DontUseNativeDialog);
+        dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog_->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.ChosenFile().isEmpty()) {
+    if (!FileName.isEmpty()) {
+        dialog_->selectFile(FileName);
+    }
+    if (dialog_->exec() != QDialog::Accepted || dialog_->ChosenFile().isEmpty()) {
         return std::nullopt;
     }
-    return dialog.ChosenFile();
+    return dialog_->ChosenFile();
 }
 
 }  // namespace window

@@ -2,11 +2,14 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace window {
+
+class SingleFileDialog;
 
 // The file-open dialog: Qt's own dialog (the same on every desktop) for one text file, which
 // need not exist, starting in the working directory and offering the name chosen last. A test
@@ -16,6 +19,11 @@ class TOpenDialog {
     // Given the name offered, returns the chosen file, or nothing for Cancel.
     using Answer = std::function<std::optional<QString>(const QString& offered)>;
 
+    TOpenDialog();
+    TOpenDialog(const TOpenDialog&) = delete;
+    TOpenDialog& operator=(const TOpenDialog&) = delete;
+    ~TOpenDialog();
+
     // Shows the dialog; true when a file was chosen, which FileName then holds.
     bool Execute(QWidget* parent);
     void AnswerWith(Answer answer) { answer_ = std::move(answer); }
@@ -23,8 +31,10 @@ class TOpenDialog {
     QString FileName;
 
   private:
-    std::optional<QString> AskUser(QWidget* parent) const;
+    std::optional<QString> AskUser(QWidget* parent);
     Answer answer_;
+    // Made on first use, as a child of the window that first asks; deleted before it.
+    std::unique_ptr<SingleFileDialog> dialog_;
 };
 
 }  // namespace window
