@@ -1,5 +1,7 @@
 #include "window/OpenDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -36,6 +38,16 @@ class SingleFileDialog final : public QFileDialog {
         }
         typedWithQuote_ = path;
         QDialog::accept();
+    }
+
+    // The name field's completion list is a window of its own: it would stay on the screen
+    // over the map when the dialog, kept for the next Open, is only hidden.
+    void done(int result) override {
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            edit != nullptr && edit->completer() != nullptr) {
+            edit->completer()->popup()->hide();
+        }
+        QFileDialog::done(result);
     }
 
     int exec() override {
