@@ -12,7 +12,7 @@
 
 namespace {
 
-// The sweep as first described: every cell tested at every level.
+// The literal sweep: every cell tested at every level.
 void LiteralSweep(data::ElevationState& state, bench::NullWindow& window, int start, int step,
                   int low, int high, platform::Color color) {
     platform::WindowOperations ops = window.Operations();

@@ -49,6 +49,10 @@ struct NullWindow {
       public:
         void ProcessMessages() override {}
     };
+    class Pace final : public platform::SweepPace {
+      public:
+        void HoldLevel() override {}
+    };
 
     platform::MemoryMapSurface map{data::GridColumns, data::GridRows, 0};
     Chart chart;
@@ -56,9 +60,10 @@ struct NullWindow {
     Field field;
     Bar bar;
     Pump pump;
+    Pace pace;
 
     platform::WindowOperations Operations() {
-        return {map, chart, progress, field, field, field, bar, bar, bar, pump};
+        return {map, chart, progress, field, field, field, bar, bar, bar, pump, pace};
     }
 };
 

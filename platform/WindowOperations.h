@@ -61,6 +61,14 @@ class EventPump {
     virtual void ProcessMessages() = 0;
 };
 
+// Keeps each level of a sweep on the screen for a moment before the next one is drawn,
+// handling window events while it waits, so that any handler may run inside it.
+class SweepPace {
+  public:
+    virtual ~SweepPace() = default;
+    virtual void HoldLevel() = 0;
+};
+
 // Everything a command may touch in the window, handed over as one bundle.
 struct WindowOperations {
     MapSurface& Map;
@@ -73,6 +81,7 @@ struct WindowOperations {
     Slider& TrackBarMax;
     Slider& TrackBarSlice;
     EventPump& Events;
+    SweepPace& Pace;
 };
 
 }  // namespace platform

@@ -62,6 +62,7 @@ void Sweep(data::ElevationState& state, platform::WindowOperations& window,
         window.EditElevation.SetText(data::ToDecimal(state.CurrentElevation));
         window.ProgressBar1.SetPosition(direction.progressAt(state.CurrentElevation));
         window.Events.ProcessMessages();
+        window.Pace.HoldLevel();
         state.CurrentElevation += direction.step;
     }
     window.ProgressBar1.SetPosition(0);

@@ -12,7 +12,8 @@ void ShowContourBand(data::ElevationState& state, platform::WindowOperations& wi
 
 // Rising water: the level CurrentElevation climbs from 0 in steps of 2 while below 1500 and each
 // level paints blue the cells just below it (level - 2 and level - 1). Each level shows its value
-// in EditElevation and on the progress bar (maximum 1500), then processes window events. The
+// in EditElevation and on the progress bar (maximum 1500), processes window events, and is held
+// on the screen for the pace's moment (handling events meanwhile) before the level steps. The
 // sweep steps CurrentElevation itself, so a handler that sets it moves the sweep.
 void FloodSweep(data::ElevationState& state, platform::WindowOperations& window);
 

@@ -19,9 +19,10 @@ session_fail() {
     exit 1
 }
 
+# start_xvfb [WIDTHxHEIGHT]: the screen must hold the window at its place, (364, 267).
 start_xvfb() {
     exec 3> "$session_work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$session_work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp > "$session_work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$session_work/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(head -n1 "$session_work/display")"
@@ -38,9 +39,18 @@ start_viewer() {
     sleep 0.5
 }
 
-# click X Y: a left click at client pixel (X, Y) of the main window.
+# The screen scale the viewer runs at (QT_SCALE_FACTOR); the controls' places scale with it.
+viewer_scale=${QT_SCALE_FACTOR:-1}
+
+# at X Y: client position (X, Y) of the layout, in device pixels at the viewer's scale.
+at() {
+    awk -v x="$1" -v y="$2" -v s="$viewer_scale" 'BEGIN { printf "%d %d", x * s, y * s }'
+}
+
+# click X Y: a left click at position (X, Y) of the layout.
 click() {
-    xdotool mousemove --window "$viewer_window" "$1" "$2" click 1
+    # shellcheck disable=SC2046
+    xdotool mousemove --window "$viewer_window" $(at "$1" "$2") click 1
 }
 
 # open_grid PATH: Open, type the path into the file dialog, Return.

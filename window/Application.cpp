@@ -1,5 +1,6 @@
 #include "window/Application.h"
 
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <cstdio>
 #include <exception>
@@ -8,12 +9,23 @@
 
 namespace window {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("Kelmo"));
-    setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-}
-
 namespace {
+
+// Fusion, with the sliders' thumbs 10 pixels long (Fusion's own are 15); the screen scale
+// enlarges them with everything else.
+class ViewerStyle final : public QProxyStyle {
+  public:
+    ViewerStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        constexpr int kThumbLength = 10;
+        if (metric == PM_SliderLength) {
+            return kThumbLength;
+        }
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 // The message of whatever was thrown; empty for anything that is not a std::exception. Called
 // inside a catch block, where the exception is rethrown to be told apart.
@@ -33,6 +45,11 @@ void WriteToStandardError(const QString& message) noexcept {
 }
 
 }  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Kelmo"));
+    setStyle(new ViewerStyle);
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

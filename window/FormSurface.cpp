@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "data/ElevationState.h"
 
@@ -13,32 +14,18 @@ FormSurface::FormSurface(QWidget* parent)
     setAutoFillBackground(true);
 }
 
-void FormSurface::SetColumn(int x, int top, std::span<const platform::Color> colors) {
-    QImage& image = map_.Image();
-    if (x < 0 || x >= image.width() || top < 0 ||
-        top + static_cast<int>(colors.size()) > image.height()) {
-        for (std::size_t i = 0; i < colors.size(); ++i) {
-            map_.SetPixel(x, top + static_cast<int>(i), colors[i]);
-        }
-        return;
-    }
-    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    QRgb* pixel = reinterpret_cast<QRgb*>(image.scanLine(top)) + x;
-    for (const platform::Color color : colors) {
-        *pixel = RetainedImage::ToArgb(color);
-        pixel += stride;
-    }
-    map_.MarkDirty(QRect(x, top, 1, static_cast<int>(colors.size())));
-}
-
 void FormSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     map_.Paint(painter, event->rect());
 }
 
+// The map is in device pixels, so the pointer is too: at a screen scale of 2 the position
+// (245.5, 281) is the device pixel (491, 562). Rounded down, so that positions left of or above
+// the window stay negative.
 void FormSurface::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    emit MouseMoved(at.x(), at.y());
+    const QPointF device = event->position() * devicePixelRatioF();
+    emit MouseMoved(static_cast<int>(std::floor(device.x())),
+                    static_cast<int>(std::floor(device.y())));
 }
 
 }  // namespace window

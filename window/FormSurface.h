@@ -8,8 +8,8 @@
 namespace window {
 
 // The window's own surface, under its controls: the map is drawn on it from the top-left
-// corner, and it reports the pointer's moves over it (and, while a button pressed on it is
-// held, wherever the pointer goes).
+// corner, one device pixel a cell, and it reports the pointer's moves over it (and, while a button
+// pressed on it is held, wherever the pointer goes).
 class FormSurface final : public QWidget, public platform::MapSurface {
     Q_OBJECT
 
@@ -17,7 +17,9 @@ class FormSurface final : public QWidget, public platform::MapSurface {
     explicit FormSurface(QWidget* parent = nullptr);
 
     void SetPixel(int x, int y, platform::Color color) override { map_.SetPixel(x, y, color); }
-    void SetColumn(int x, int top, std::span<const platform::Color> colors) override;
+    void SetColumn(int x, int top, std::span<const platform::Color> colors) override {
+        map_.SetColumn(x, top, colors);
+    }
 
     RetainedImage& Map() { return map_; }
 

@@ -9,10 +9,12 @@ namespace window {
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent), picture_(*this, QSize(0, 0)) {}
 
 // The panel's size is fixed by the layout, but a hidden widget gets no resize event, so the
-// picture takes the panel's size when it is first drawn on.
+// picture takes the panel's size in device pixels when it is first drawn on (and again if the
+// window moves to a screen of another scale).
 RetainedImage& PaintBox::Canvas() {
-    if (picture_.Image().size() != size()) {
-        picture_.Resize(size());
+    const QSize deviceSize = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (picture_.Image().size() != deviceSize) {
+        picture_.Resize(deviceSize);
     }
     return picture_;
 }
@@ -41,15 +43,8 @@ void PaintBox::LineTo(int x, int y) {
 }
 
 void PaintBox::TextOut(int x, int y, std::string_view text) {
-    const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    const QFontMetrics metrics(font());
-    const QRect box(x, y, metrics.horizontalAdvance(string), metrics.height());
-    QPainter painter(&Canvas().Image());
-    painter.setFont(font());
-    painter.fillRect(box, Qt::white);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, string);
-    picture_.MarkDirty(box);
+    Canvas().WriteText(x, y, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                       palette().color(QPalette::WindowText), Qt::white);
 }
 
 void PaintBox::paintEvent(QPaintEvent* event) {

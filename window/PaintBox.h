@@ -8,7 +8,8 @@
 namespace window {
 
 // The histogram panel: a pen that draws one-pixel black lines and opaque text boxes into a
-// retained picture. It fills nothing itself, so undrawn parts show the window's background.
+// retained picture, in device pixels (the labels in the scaled font). It fills nothing itself,
+// so undrawn parts show the window's background.
 class PaintBox final : public QWidget, public platform::ChartSurface {
     Q_OBJECT
 

@@ -4,31 +4,75 @@
 
 namespace window {
 
-RetainedImage::RetainedImage(QWidget& owner, QSize size) : owner_(owner) {
-    Resize(size);
+RetainedImage::RetainedImage(QWidget& owner, QSize deviceSize) : owner_(owner) {
+    Resize(deviceSize);
 }
 
-void RetainedImage::Resize(QSize size) {
-    image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+void RetainedImage::Resize(QSize deviceSize) {
+    image_ = QImage(deviceSize, QImage::Format_ARGB32_Premultiplied);
     Erase();
 }
 
-void RetainedImage::Flush() {
-    if (!dirty_.isEmpty()) {
-        owner_.update(dirty_);
-        dirty_ = QRect();
+void RetainedImage::SetColumn(int x, int top, std::span<const platform::Color> colors) {
+    const int count = static_cast<int>(colors.size());
+    if (x < 0 || x >= image_.width() || top < 0 || top + count > image_.height()) {
+        for (int i = 0; i < count; ++i) {
+            SetPixel(x, top + i, colors[static_cast<std::size_t>(i)]);
+        }
+        return;
     }
+    const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    QRgb* pixel = reinterpret_cast<QRgb*>(image_.scanLine(top)) + x;
+    for (const platform::Color color : colors) {
+        *pixel = ToArgb(color);
+        pixel += stride;
+    }
+    MarkDirty(QRect(x, top, 1, count));
+}
+
+void RetainedImage::WriteText(int x, int y, const QString& text, const QColor& textColor,
+                              const QColor& boxColor) {
+    const qreal scale = Scale();
+    image_.setDevicePixelRatio(scale);  // the painter works in scaled units from here
+    const QFontMetricsF metrics(owner_.font(), &image_);
+    const QRectF box(x / scale, y / scale, metrics.horizontalAdvance(text), metrics.height());
+    {
+        QPainter painter(&image_);
+        painter.setFont(owner_.font());
+        painter.fillRect(box, boxColor);
+        painter.setPen(textColor);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
+    image_.setDevicePixelRatio(1);
+    MarkDirty(QRectF(box.topLeft() * scale, box.size() * scale).toAlignedRect());
+}
+
+void RetainedImage::Flush() {
+    if (dirty_.isEmpty()) {
+        return;
+    }
+    const qreal scale = Scale();
+    // One unit more on each side: at a fractional position the scaled rectangle would leave
+    // the edge pixels out of the repaint.
+    owner_.update(QRectF(dirty_.topLeft() / scale, dirty_.size() / scale)
+                      .toAlignedRect()
+                      .adjusted(-1, -1, 1, 1));
+    dirty_ = QRect();
 }
 
 void RetainedImage::Erase() {
     image_.fill(Qt::transparent);
-    dirty_ = QRect();
+    dirty_ = image_.rect();
 }
 
 void RetainedImage::Paint(QPainter& painter, const QRect& area) const {
-    const QRect shown = area & image_.rect();
+    const qreal scale = Scale();
+    const QRect shown =
+        QRectF(QPointF(area.topLeft()) * scale, QSizeF(area.size()) * scale).toAlignedRect() &
+        image_.rect();
     if (!shown.isEmpty()) {
-        painter.drawImage(shown.topLeft(), image_, shown);
+        painter.drawImage(QRectF(QPointF(shown.topLeft()) / scale, QSizeF(shown.size()) / scale),
+                          image_, shown);
     }
 }
 

@@ -1,19 +1,23 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QWidget>
+#include <span>
 
 #include "platform/Color.h"
 
 namespace window {
 
 // A picture that a widget keeps, so that covering, scrolling or resizing the window never
-// loses it. Writes go into the image and grow a dirty rectangle; Flush asks the widget to
-// repaint just that part. Pixels never drawn are transparent and show the widget's background.
+// loses it. It is addressed in device pixels: at a screen scale of 2 a pixel of the picture is
+// still one pixel of the screen, while the widget around it is laid out in scaled units.
+// Every write goes through here and grows a dirty rectangle; Flush asks the widget to repaint
+// just that part. Pixels never drawn are transparent and show the widget's background.
 class RetainedImage {
   public:
-    RetainedImage(QWidget& owner, QSize size);
+    RetainedImage(QWidget& owner, QSize deviceSize);
 
     void SetPixel(int x, int y, platform::Color color) {
         if (!image_.rect().contains(x, y)) {
@@ -22,17 +26,23 @@ class RetainedImage {
         reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = ToArgb(color);
         MarkDirty(QRect(x, y, 1, 1));
     }
-    void MarkDirty(const QRect& area) { dirty_ |= area & image_.rect(); }
+    // Sets (x, top), (x, top + 1), ... to the colours; what falls outside is clipped.
+    void SetColumn(int x, int top, std::span<const platform::Color> colors);
+    // Writes `text` in the owner's font, which the screen scale enlarges, with its top-left
+    // corner at device pixel (x, y), on an opaque box of `boxColor`.
+    void WriteText(int x, int y, const QString& text, const QColor& textColor,
+                   const QColor& boxColor);
+
     void Flush();
     // True while something drawn has not yet been handed to the widget for repainting.
     bool HasUnshownChanges() const { return !dirty_.isEmpty(); }
+    // Makes the whole picture transparent again; the next Flush shows the bare background.
     void Erase();
-    // Starts over with a blank picture of another size.
-    void Resize(QSize size);
-    // Draws the part of the image that `area` (in owner coordinates) shows.
+    // Starts over with a blank picture of another size, in device pixels.
+    void Resize(QSize deviceSize);
+    // Draws the part of the picture that `area` (in the owner's scaled units) shows.
     void Paint(QPainter& painter, const QRect& area) const;
 
-    QImage& Image() { return image_; }
     const QImage& Image() const { return image_; }
 
     static QRgb ToArgb(platform::Color color) {
@@ -40,6 +50,9 @@ class RetainedImage {
     }
 
   private:
+    void MarkDirty(const QRect& area) { dirty_ |= area & image_.rect(); }
+    qreal Scale() const { return owner_.devicePixelRatioF(); }
+
     QWidget& owner_;
     QImage image_;
     QRect dirty_;

@@ -1,5 +1,8 @@
 #include "window/TrackBar.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 namespace window {
 
 // What QSlider emits: setValue to the same value, nothing; to a new value, valueChanged (also
@@ -26,10 +29,14 @@ void TrackBar::OnActionTriggered(int action) {
 void TrackBar::mousePressEvent(QMouseEvent* event) {
     pressing_ = true;
     releasedWhilePressing_ = false;
+    pagePressed_ = false;
     QSlider::mousePressEvent(event);
     pressing_ = false;
+    // Beside the thumb (the thumb itself is down while dragged, and tells its own release).
+    pagePressed_ = event->button() == Qt::LeftButton && !isSliderDown();
     if (releasedWhilePressing_) {
         setRepeatAction(SliderNoAction);
+        ReleasedAfterPage();
     }
 }
 
@@ -38,6 +45,43 @@ void TrackBar::mouseReleaseEvent(QMouseEvent* event) {
         releasedWhilePressing_ = true;
     }
     QSlider::mouseReleaseEvent(event);
+    if (!pressing_ && event->button() == Qt::LeftButton) {
+        ReleasedAfterPage();
+    }
+}
+
+// Letting go after a click beside the thumb notifies once more, as letting go of the thumb
+// does. A release that came inside the press is told once the press has returned.
+void TrackBar::ReleasedAfterPage() {
+    if (pagePressed_) {
+        pagePressed_ = false;
+        emit Change();
+    }
+}
+
+// Letting go of a key that moved the bar notifies once more; held keys repeat their presses,
+// and only the last release counts.
+void TrackBar::keyReleaseEvent(QKeyEvent* event) {
+    QSlider::keyReleaseEvent(event);
+    if (!event->isAutoRepeat() && IsStepKey(event->key())) {
+        emit Change();
+    }
+}
+
+bool TrackBar::IsStepKey(int key) {
+    switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace window

@@ -10,7 +10,8 @@ namespace window {
 // - when the position is set to a different value (SetPosition clamps first), before
 //   SetPosition returns, and
 // - for every notification from the user: each step or page, each move of a dragged thumb, a
-//   key at the end of the range, and the release of the thumb, even when nothing moved.
+//   key at the end of the range, and the letting go of the thumb, of a click beside it or of a
+//   key, even when nothing moved.
 class TrackBar final : public QSlider, public platform::Slider {
     Q_OBJECT
 
@@ -26,12 +27,16 @@ class TrackBar final : public QSlider, public platform::Slider {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
     void OnActionTriggered(int action);
+    void ReleasedAfterPage();
+    static bool IsStepKey(int key);
 
     bool pressing_ = false;
     bool releasedWhilePressing_ = false;
+    bool pagePressed_ = false;
 };
 
 }  // namespace window

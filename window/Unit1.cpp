@@ -17,6 +17,8 @@
 namespace window {
 namespace {
 
+constexpr QPoint kDesignedPlace(364, 267);
+
 std::unique_ptr<Ui::TForm1> BuildLayout(QWidget& form) {
     auto ui = std::make_unique<Ui::TForm1>();
     ui->setupUi(&form);
@@ -63,12 +65,16 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
                   *ui_->TrackBarMin,
                   *ui_->TrackBarMax,
                   *ui_->TrackBarSlice,
-                  events_},
+                  events_,
+                  pace_},
       presentMessage_([this](const QString& message) {
           ShowPlainMessage(this, QMessageBox::Warning, QStringLiteral("Open"), message);
       }) {
     ApplyFonts();
     ConnectHandlers();
+    // The stored layout keeps only the size of the window; its place is asked for here, and
+    // because it is asked for, a window manager is told so.
+    move(kDesignedPlace);
 }
 
 TForm1::~TForm1() = default;
@@ -161,7 +167,8 @@ void TForm1::ButtonClearClick() {
     const CommandScope scope(*this);
     ui_->Surface->Map().Erase();
     ui_->PaintBox1->Picture().Erase();
-    repaint();
+    ShowDrawing();
+    ui_->Surface->repaint();  // at once, the chart panel on it included
 }
 
 void TForm1::ButtonRenderColorClick() {

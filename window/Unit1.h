@@ -7,6 +7,7 @@
 
 #include "data/ElevationState.h"
 #include "platform/WindowOperations.h"
+#include "window/LevelPace.h"
 #include "window/OpenDialog.h"
 #include "window/QtControls.h"
 
@@ -27,6 +28,8 @@ class TForm1 final : public QWidget {
 
     // Replaces the message box that tells of a file that could not be read (tests).
     void SetMessagePresenter(std::function<void(const QString&)> present);
+    // How long each level of a sweep stays on the screen at least (tests set 0).
+    void SetLevelHold(std::chrono::nanoseconds hold) { pace_.SetHold(hold); }
 
     TOpenDialog OpenDialog1;
 
@@ -64,6 +67,7 @@ class TForm1 final : public QWidget {
     TextFieldControl editMax_;
     TextFieldControl editElevation_;
     EventPumpControl events_;
+    LevelPace pace_{std::chrono::milliseconds(4)};
     platform::WindowOperations operations_;
     std::function<void(const QString&)> presentMessage_;
     int runningCommands_ = 0;

@@ -140,7 +140,7 @@ class HostileFiles : public testing::TestWithParam<HostileCase> {
                             .string();
 };
 
-TEST_P(HostileFiles, EndPromptlyAsDecided) {
+TEST_P(HostileFiles, EndPromptlyWithTheirOutcome) {
     const HostileCase& c = GetParam();
     c.make(path_);
     auto state = std::make_unique<data::ElevationState>();

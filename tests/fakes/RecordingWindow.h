@@ -127,6 +127,19 @@ class FakeEventPump final : public platform::EventPump {
     int pumps = 0;
 };
 
+// Counts the holds; each runs a hook if one is set, as window events may run during the hold.
+class FakeSweepPace final : public platform::SweepPace {
+  public:
+    void HoldLevel() override {
+        ++holds;
+        if (onHold) {
+            onHold();
+        }
+    }
+    std::function<void()> onHold;
+    int holds = 0;
+};
+
 // Every fake of one window, bundled as the commands take them.
 struct RecordingWindow {
     RecordingMap map;
@@ -139,10 +152,11 @@ struct RecordingWindow {
     FakeSlider trackBarMax{0, 3500};
     FakeSlider trackBarSlice{0, 1000};
     FakeEventPump events;
+    FakeSweepPace pace;
 
     platform::WindowOperations Operations() {
-        return {map,           chart,       progress,    editMin,       editMax,
-                editElevation, trackBarMin, trackBarMax, trackBarSlice, events};
+        return {map,         chart,       progress,      editMin, editMax, editElevation,
+                trackBarMin, trackBarMax, trackBarSlice, events,  pace};
     }
 };
 

@@ -20,6 +20,7 @@ class BandsTest : public QObject, public testsupport::FormFixture {
     void closingDuringASweepWaitsForItsEnd();
     void grayUnderAContourBandClearsGrayMode();
     void sunButtonsDrawTheHillshade();
+    void lettingGoOfTheSliceSliderDuringARazeSetsTheElevationAgain();
 };
 
 void BandsTest::openFromInsideAFloodSweepsTheNewGrid() {
@@ -123,6 +124,52 @@ void BandsTest::sunButtonsDrawTheHillshade() {
                 return ring ? rendered(x, y) : window::RetainedImage::ToArgb(shade.Pixel(x, y));
             },
             button);
+    }
+}
+
+// A click beside the thumb, or a key, moves the elevation slider while a Raze runs; the sweep
+// then steps on from there. Letting go, some levels later, runs the handler once more and sets
+// CurrentElevation back to 1000 - position, as letting go of the thumb does.
+void BandsTest::lettingGoOfTheSliceSliderDuringARazeSetsTheElevationAgain() {
+    auto* slice = Control<window::TrackBar>("TrackBarSlice");
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QPoint groove(slice->width() / 2, slice->height() - 20);
+    const struct {
+        const char* name;
+        std::function<void()> press;
+        std::function<void()> release;
+        int position;
+    } ways[] = {
+        {"click beside the thumb", [&] { QTest::mousePress(slice, Qt::LeftButton, {}, groove); },
+         [&] { QTest::mouseRelease(slice, Qt::LeftButton, {}, groove); }, 2},
+        {"arrow key", [&] { QTest::keyPress(slice, Qt::Key_Down); },
+         [&] { QTest::keyRelease(slice, Qt::Key_Down); }, 3},
+    };
+    for (const auto& way : ways) {
+        int pumpsLeft = 20;
+        int beforeRelease = 0;
+        int afterRelease = 0;
+        QTimer pump;
+        pump.setInterval(0);
+        connect(&pump, &QTimer::timeout, form.get(), [&] {
+            if (pumpsLeft == 20) {
+                way.press();
+            }
+            if (--pumpsLeft == 0) {
+                beforeRelease = state->CurrentElevation;
+                way.release();
+                afterRelease = state->CurrentElevation;
+                pump.stop();
+            }
+        });
+        pump.start();
+        Click("ButtonRaze");
+        QCOMPARE(slice->value(), way.position);
+        QVERIFY2(beforeRelease < 1000 - way.position - 2, way.name);  // the sweep went on
+        QCOMPARE(afterRelease, 1000 - way.position);
+        // It stepped down from there to the first level not above 0: -1 from an odd one.
+        QCOMPARE(state->CurrentElevation, way.position % 2 == 0 ? 0 : -1);
     }
 }
 

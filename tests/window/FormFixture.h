@@ -26,6 +26,7 @@ class FormFixture {
     void MakeForm(bool recordMessages = true) {
         state = std::make_unique<data::ElevationState>();
         form = std::make_unique<window::TForm1>(*state);
+        form->SetLevelHold(std::chrono::nanoseconds::zero());  // sweeps at full speed
         messages.clear();
         if (recordMessages) {
             form->SetMessagePresenter([this](const QString& message) { messages << message; });

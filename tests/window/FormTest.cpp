@@ -18,13 +18,13 @@ class FormTest : public QObject, public testsupport::FormFixture {
     void init() { MakeForm(); }
     void cleanup() { form.reset(); }
 
-    void controlsStandWhereTheTableSays_data();
-    void controlsStandWhereTheTableSays();
+    void controlsStandAtTheirLayoutGeometry_data();
+    void controlsStandAtTheirLayoutGeometry();
     void slidersAndWindow();
     void tabOrderAndInitialFocus();
     void scrollBarsOnlyWhenTooSmall();
     void openingTheSampleShowsRangeChartAndMap();
-    void fileProblemsAreToldAndTheGridIsAsDecided();
+    void fileProblemsAreToldAndCellsAfterTheFailureBecomeZero();
     void cancelAtStartUp();
     void colorAfterGrayDrawsInColour();
     void spotReadoutFollowsThePointerOverTheMap();
@@ -37,7 +37,7 @@ class FormTest : public QObject, public testsupport::FormFixture {
     QRgb ExpectedChart(int x, int y) const;
 };
 
-void FormTest::controlsStandWhereTheTableSays_data() {
+void FormTest::controlsStandAtTheirLayoutGeometry_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
@@ -75,7 +75,7 @@ void FormTest::controlsStandWhereTheTableSays_data() {
     }
 }
 
-void FormTest::controlsStandWhereTheTableSays() {
+void FormTest::controlsStandAtTheirLayoutGeometry() {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
@@ -162,7 +162,7 @@ void FormTest::scrollBarsOnlyWhenTooSmall() {
     CHECK_PICTURE(Map(), RenderedMap(), "scrolled-map");
 }
 
-// The chart that the rules give: for each row the longest of its bars, clipped by the panel;
+// The expected chart: for each row the longest of its bars, 30 cells a pixel, clipped by the panel;
 // label boxes are checked apart.
 QRgb FormTest::ExpectedChart(int x, int y) const {
     int longest = 0;
@@ -226,7 +226,7 @@ void FormTest::openingTheSampleShowsRangeChartAndMap() {
     }
 }
 
-void FormTest::fileProblemsAreToldAndTheGridIsAsDecided() {
+void FormTest::fileProblemsAreToldAndCellsAfterTheFailureBecomeZero() {
     Open(VIEWER_SAMPLE_GRID);
     const auto sample = state->ElevationGrid.Cells();
     const std::vector<std::int32_t> sampleCells(sample.begin(), sample.end());

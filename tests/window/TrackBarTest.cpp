@@ -54,8 +54,14 @@ void TrackBarTest::changeRule_data() {
         bar.setSliderPosition(150);
         bar.setSliderDown(false);
     }) << 3 << 150;
+    // A key notifies when pressed and once more when let go.
+    QTest::newRow("key step") << 100
+                              << Action([](auto& bar) { QTest::keyClick(&bar, Qt::Key_Right); })
+                              << 2 << 101;
     QTest::newRow("key at the end")
-        << 3500 << Action([](auto& bar) { QTest::keyClick(&bar, Qt::Key_Right); }) << 1 << 3500;
+        << 3500 << Action([](auto& bar) { QTest::keyClick(&bar, Qt::Key_Right); }) << 2 << 3500;
+    QTest::newRow("key that is no step")
+        << 100 << Action([](auto& bar) { QTest::keyClick(&bar, Qt::Key_A); }) << 0 << 100;
 }
 
 void TrackBarTest::changeRule() {
@@ -97,6 +103,7 @@ void TrackBarTest::clickOnTheThumbNotifiesOnce() {
     window::TrackBar bar;
     bar.setOrientation(Qt::Horizontal);
     bar.setRange(0, 3500);
+    bar.setPageStep(2);
     bar.resize(145, 20);
     bar.setValue(1000);
     bar.show();
@@ -114,6 +121,12 @@ void TrackBarTest::clickOnTheThumbNotifiesOnce() {
     QTest::mouseClick(&bar, Qt::LeftButton, {}, thumb.center());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(bar.value(), 1000);
+    QCOMPARE(thumb.width(), 10);  // the thumb's length along a horizontal bar
+
+    // Beside the thumb: one page step on the press, and a notification when let go.
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(thumb.right() + 20, thumb.center().y()));
+    QCOMPARE(bar.value(), 1002);
+    QCOMPARE(spy.count(), 3);
 }
 
 // The elevation slider's handler processes pending events, so the release of a click beside the

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The real program in a real X server, toured as a person would with xdotool: each step's
+# screenshot is checked pixel for pixel against what the libraries compute (screen_check).
+# At scale 1 the window must also stand at its designed place.
+# Usage: screen-tour.sh VIEWER SCREEN_CHECK GRID_FILE ARTIFACT_DIR [SCALE]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+viewer=$(realpath "$1") check=$(realpath "$2") grid=$(realpath "$3") artifacts=$4
+export QT_SCALE_FACTOR=${5:-1}
+source "$here/tools/xvfb-session.sh"
+mkdir -p "$artifacts"
+rm -f "$artifacts"/*.png
+
+slice_thumb() { echo 679 29; }   # the elevation slider's thumb at its top (position 0)
+
+# Each step: a name (what screen_check replays), the settle time, and what a person does.
+steps=(
+    "open|1.5|open_grid $grid"
+    "clear|0.5|click 614 36"
+    "gray|0.5|click 614 300"
+    "color|0.5|click 542 300"
+    "sunul|0.5|click 542 364"
+    "sunur|0.5|click 614 364"
+    "flood|5|click 542 332"
+    "raze|5|click 614 332"
+    "band:700|1.5|click \$(slice_thumb); xdotool key --delay 5 --repeat 150 Next; click 750 300"
+    "clear-during-flood|5|click 542 332; sleep 1; click 614 36"
+)
+
+screen=1280x1024
+[ "$QT_SCALE_FACTOR" = 1 ] || screen=2600x1800
+start_xvfb "$screen"
+start_viewer "$viewer" "$(dirname "$grid")"
+
+failures=0
+if [ "$QT_SCALE_FACTOR" = 1 ]; then
+    place=$(xwininfo -id "$viewer_window" | awk '/Absolute upper-left X/ {x=$NF}
+                                               /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+    if [ "$place" = "364 267" ]; then
+        echo "the window stands at (364, 267)"
+    else
+        echo "the window stands at ($place), not at (364, 267)" >&2
+        failures=$((failures + 1))
+    fi
+fi
+
+done_steps=()
+number=0
+for step in "${steps[@]}"; do
+    IFS='|' read -r name settle action <<< "$step"
+    number=$((number + 1))
+    eval "$action"
+    sleep "$settle"
+    done_steps+=("$name")
+    shot="$artifacts/$(printf '%02d' "$number")-${name%%:*}"
+    import -window "$viewer_window" "$shot.png"
+    "$check" "$grid" "$QT_SCALE_FACTOR" "$shot.png" "$shot" "${done_steps[@]}" ||
+        failures=$((failures + 1))
+done
+kill -0 "$viewer_pid" 2>/dev/null || session_fail "the viewer died during the tour"
+echo "viewer peak memory: $(viewer_peak_memory)"
+[ "$failures" -eq 0 ] || { echo "$failures of the tour's checks failed" >&2; exit 1; }
