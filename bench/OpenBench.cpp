@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWindow>
+#include <chrono>
 #include <memory>
 
 #include "data/ElevationState.h"
@@ -19,7 +20,9 @@ namespace {
 // window is exposed: one that is not paints nothing, which would flatter every figure.
 class ShownForm {
   public:
-    ShownForm() : form_(*grid_) {
+    explicit ShownForm(std::chrono::nanoseconds levelHold = std::chrono::nanoseconds::zero())
+        : form_(*grid_) {
+        form_.SetLevelHold(levelHold);
         form_.OpenDialog1.AnswerWith(
             [](const QString&) { return QStringLiteral(VIEWER_SAMPLE_GRID); });
         form_.show();
@@ -47,8 +50,8 @@ void BM_OpenSampleOnWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSampleOnWindow)->Unit(benchmark::kMillisecond);
 
-// A whole Flood as the user sees it: every level drawn, shown and its events pumped. Run it
-// with QT_QPA_PLATFORM=xcb in an X server to time the real screen.
+// A whole Flood on the window without the pace: every level drawn, shown and its events
+// pumped. Run it with QT_QPA_PLATFORM=xcb in an X server to time the real screen.
 void BM_FloodOnWindow(benchmark::State& state) {
     ShownForm form;
     form->ButtonOpenFileClick();
@@ -59,6 +62,26 @@ void BM_FloodOnWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FloodOnWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A whole Flood as the user sees it, each level held 4 ms on the screen. Also counts how many
+// levels reach the screen in each frame of a 60 Hz display.
+void BM_PacedFloodOnWindow(benchmark::State& state) {
+    ShownForm form(std::chrono::milliseconds(4));
+    form->ButtonOpenFileClick();
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        form->ButtonFloodClick();
+        QCoreApplication::processEvents();
+    }
+    constexpr double kLevels = 750;
+    constexpr double kFrame = 1.0 / 60;
+    const double seconds =
+        static_cast<double>(timer.nsecsElapsed()) * 1e-9 / static_cast<double>(state.iterations());
+    state.counters["levels_per_frame"] = kLevels / (seconds / kFrame);
+}
+BENCHMARK(BM_PacedFloodOnWindow)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -13,7 +13,7 @@ rm -f "$artifacts"/*.png
 
 slice_thumb() { echo 679 29; }   # the elevation slider's thumb at its top (position 0)
 
-# Each step: a name (what screen_check replays), the settle time, and what a person does.
+# Each step: a name (what screen_check replays), the least time to wait, and what a person does.
 steps=(
     "open|1.5|open_grid $grid"
     "clear|0.5|click 614 36"
@@ -44,6 +44,18 @@ if [ "$QT_SCALE_FACTOR" = 1 ]; then
     fi
 fi
 
+# shoot FILE: a screenshot once the window has stopped changing (a slow machine, or a build
+# with sanitizers, may still be drawing when the step's settle time is over).
+shoot() {
+    import -window "$viewer_window" "$1"
+    for _ in $(seq 40); do
+        sleep 0.5
+        import -window "$viewer_window" "$session_work/again.png"
+        /usr/bin/compare -metric AE "$1" "$session_work/again.png" null: 2> /dev/null && return
+        mv "$session_work/again.png" "$1"
+    done
+}
+
 done_steps=()
 number=0
 for step in "${steps[@]}"; do
@@ -53,7 +65,7 @@ for step in "${steps[@]}"; do
     sleep "$settle"
     done_steps+=("$name")
     shot="$artifacts/$(printf '%02d' "$number")-${name%%:*}"
-    import -window "$viewer_window" "$shot.png"
+    shoot "$shot.png"
     "$check" "$grid" "$QT_SCALE_FACTOR" "$shot.png" "$shot" "${done_steps[@]}" ||
         failures=$((failures + 1))
 done

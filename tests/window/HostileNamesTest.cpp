@@ -128,25 +128,40 @@ void HostileNamesTest::exceptionMessagesArePlainText() {
     QCOMPARE(watcher.Boxes()[0].text, markup);
 }
 
+namespace {
+
+// A handler that runs out of memory while it builds a message box over the window.
+class BoxBuilder final : public QObject {
+  public:
+    explicit BoxBuilder(QWidget& window) : window_(window) {}
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User) {
+            return QObject::event(event);
+        }
+        auto box = std::make_unique<QMessageBox>(&window_);
+        box->show();
+        throw std::bad_alloc();
+    }
+
+  private:
+    QWidget& window_;
+};
+
+}  // namespace
+
 // Memory runs out while a message box is being built: the half-built box is torn down by the
 // unwinding, and the exception is shown afterwards in a box of its own, not on top of the ruin.
 void HostileNamesTest::badAllocWhileBuildingABoxIsShownAfterwards() {
-    MakeForm(false);
+    MakeForm();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->SetMessagePresenter([this](const QString&) {
-        auto box = std::make_unique<QMessageBox>(form.get());
-        box->show();
-        throw std::bad_alloc();
-    });
     testsupport::MessageBoxWatcher watcher;
-    const QString bad = WriteFile(QStringLiteral("bad.txt"), "x");
-    QTimer::singleShot(0, [this, bad] { Open(bad); });
+    BoxBuilder builder(*form);
+    QCoreApplication::postEvent(&builder, new QEvent(QEvent::User));
     QTRY_COMPARE(watcher.Boxes().size(), 1);
     QCOMPARE(watcher.Boxes()[0].text, QStringLiteral("std::bad_alloc"));
     QCOMPARE(watcher.Boxes()[0].format, Qt::PlainText);
 
-    form->SetMessagePresenter([this](const QString& message) { messages << message; });
     Open(VIEWER_SAMPLE_GRID);  // the loop went on and the window still works
     QCOMPARE(Text("EditMax"), QStringLiteral("1074"));
 }
