@@ -15,8 +15,7 @@ namespace {
 // The literal sweep: every cell tested at every level.
 void LiteralSweep(data::ElevationState& state, bench::NullWindow& window, int start, int step,
                   int low, int high, platform::Color color) {
-    platform::WindowOperations ops = window.Operations();
-    ops.ProgressBar1.SetMax(1500);
+    window.progress.SetMax(1500);
     const auto cells = state.ElevationGrid.Cells();
     for (state.CurrentElevation = start;
          step > 0 ? state.CurrentElevation < 1500 : state.CurrentElevation > 0;
@@ -30,23 +29,22 @@ void LiteralSweep(data::ElevationState& state, bench::NullWindow& window, int st
                 }
             }
         }
-        ops.EditElevation.SetText(data::ToDecimal(state.CurrentElevation));
-        ops.ProgressBar1.SetPosition(step > 0 ? state.CurrentElevation
-                                              : 1500 - state.CurrentElevation);
-        ops.Events.ProcessMessages();
+        window.field.SetText(data::ToDecimal(state.CurrentElevation));
+        window.progress.SetPosition(step > 0 ? state.CurrentElevation
+                                             : 1500 - state.CurrentElevation);
+        window.pump.ProcessMessages();
     }
-    ops.ProgressBar1.SetPosition(0);
-    ops.ProgressBar1.SetMax(500);
+    window.progress.SetPosition(0);
+    window.progress.SetMax(500);
 }
 
-using SweepCommand = void (*)(data::ElevationState&, platform::WindowOperations&);
+using SweepCommand = void (*)(data::ElevationState&, const platform::SweepControls&);
 
 void BM_Sweep(benchmark::State& state, SweepCommand sweep) {
     auto grid = bench::LoadSample();
     bench::NullWindow window;
-    auto ops = window.Operations();
     for (auto _ : state) {
-        sweep(*grid, ops);
+        sweep(*grid, window.Sweep());
         benchmark::DoNotOptimize(window.map.Pixels().data());
     }
 }

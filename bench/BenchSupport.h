@@ -28,22 +28,11 @@ inline std::string ReadWholeFile(const char* path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Window operations that do nothing but keep the map in memory: the display left out.
+// What a sweep touches, doing nothing but keeping the map in memory: the display left out.
 struct NullWindow {
-    class Chart final : public platform::ChartSurface {
-      public:
-        void MoveTo(int, int) override {}
-        void LineTo(int, int) override {}
-        void TextOut(int, int, std::string_view) override {}
-    };
     class Field final : public platform::TextField {
       public:
         void SetText(std::string_view) override {}
-    };
-    class Bar final : public platform::Slider {
-      public:
-        int Position() const override { return 0; }
-        void SetPosition(int) override {}
     };
     class Pump final : public platform::EventPump {
       public:
@@ -55,16 +44,12 @@ struct NullWindow {
     };
 
     platform::MemoryMapSurface map{data::GridColumns, data::GridRows, 0};
-    Chart chart;
     NullProgressBar progress;
     Field field;
-    Bar bar;
     Pump pump;
     Pace pace;
 
-    platform::WindowOperations Operations() {
-        return {map, chart, progress, field, field, field, bar, bar, bar, pump, pace};
-    }
+    platform::SweepControls Sweep() { return {map, field, progress, pump, pace}; }
 };
 
 // The sample grid, read and with its statistics computed, as after an Open.

@@ -1,5 +1,8 @@
 // Reading and rendering the sample grid, each beside the baselines it is judged against.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -64,6 +67,45 @@ void BM_Baseline_FromCharsInMemory(benchmark::State& state) {
     SetFileBytes(state, text.size());
 }
 BENCHMARK(BM_Baseline_FromCharsInMemory)->Unit(benchmark::kMicrosecond);
+
+// The plain hand-written loop over the file in memory: skip whitespace, an optional sign,
+// digits accumulated in 64 bits, store the value; nothing more (no checks, no report).
+void BM_Baseline_HandLoopInMemory(benchmark::State& state) {
+    const std::string text = bench::ReadWholeFile(VIEWER_SAMPLE_GRID);
+    std::vector<int> cells(data::GridCellCount);
+    for (auto _ : state) {
+        const char* p = text.c_str();
+        for (int& cell : cells) {
+            while (*p == ' ' || static_cast<unsigned char>(*p - '\t') < 5) {
+                ++p;
+            }
+            const bool negative = *p == '-';
+            p += *p == '-' || *p == '+';
+            std::int64_t value = 0;
+            for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) < 10; ++p) {
+                value = value * 10 + digit;
+            }
+            cell = static_cast<int>(negative ? -value : value);
+        }
+        benchmark::DoNotOptimize(cells.data());
+    }
+    SetFileBytes(state, text.size());
+}
+BENCHMARK(BM_Baseline_HandLoopInMemory)->Unit(benchmark::kMicrosecond);
+
+// Reading the file alone, in the reader's 64 KiB chunks: the I/O that any reader pays.
+void BM_Baseline_ReadSyscallsOnly(benchmark::State& state) {
+    std::vector<char> buffer(64 * 1024);
+    for (auto _ : state) {
+        const int fd = ::open(VIEWER_SAMPLE_GRID, O_RDONLY | O_CLOEXEC);
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    SetFileBytes(state, bench::ReadWholeFile(VIEWER_SAMPLE_GRID).size());
+}
+BENCHMARK(BM_Baseline_ReadSyscallsOnly)->Unit(benchmark::kMicrosecond);
 
 // The floor: one pass over the bytes in memory, counting where a digit follows whitespace.
 void BM_Floor_ByteScanInMemory(benchmark::State& state) {

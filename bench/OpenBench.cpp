@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "data/ElevationState.h"
 #include "window/Application.h"
 #include "window/Unit1.h"
@@ -33,18 +34,30 @@ class ShownForm {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
     }
-    window::TForm1& operator*() { return form_; }
-    window::TForm1* operator->() { return &form_; }
+    // Presses a button of the window, as a person (and the tests) would.
+    void Click(const char* button) {
+        form_.findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+    }
 
   private:
     std::unique_ptr<data::ElevationState> grid_ = std::make_unique<data::ElevationState>();
     window::TForm1 form_;
 };
 
+// The reader alone, for the whole Open to be judged against in the same run.
+void BM_ReadSampleAlone(benchmark::State& state) {
+    auto grid = std::make_unique<data::ElevationState>();
+    bench::NullProgressBar progress;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(data::ReadElevationGridFile(VIEWER_SAMPLE_GRID, *grid, progress));
+    }
+}
+BENCHMARK(BM_ReadSampleAlone)->Unit(benchmark::kMillisecond);
+
 void BM_OpenSampleOnWindow(benchmark::State& state) {
     ShownForm form;
     for (auto _ : state) {
-        form->ButtonOpenFileClick();
+        form.Click("ButtonOpenFile");
         QCoreApplication::processEvents();  // the repaint of what was drawn
     }
 }
@@ -54,10 +67,10 @@ BENCHMARK(BM_OpenSampleOnWindow)->Unit(benchmark::kMillisecond);
 // pumped. Run it with QT_QPA_PLATFORM=xcb in an X server to time the real screen.
 void BM_FloodOnWindow(benchmark::State& state) {
     ShownForm form;
-    form->ButtonOpenFileClick();
+    form.Click("ButtonOpenFile");
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        form->ButtonFloodClick();
+        form.Click("ButtonFlood");
         QCoreApplication::processEvents();
     }
 }
@@ -67,12 +80,12 @@ BENCHMARK(BM_FloodOnWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 // levels reach the screen in each frame of a 60 Hz display.
 void BM_PacedFloodOnWindow(benchmark::State& state) {
     ShownForm form(std::chrono::milliseconds(4));
-    form->ButtonOpenFileClick();
+    form.Click("ButtonOpenFile");
     QCoreApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
     for (auto _ : state) {
-        form->ButtonFloodClick();
+        form.Click("ButtonFlood");
         QCoreApplication::processEvents();
     }
     constexpr double kLevels = 750;

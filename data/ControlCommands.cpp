@@ -4,29 +4,31 @@
 
 namespace data {
 
-void TakeRangeMinFromSlider(ElevationState& state, platform::WindowOperations& window) {
-    state.RangeMin = window.TrackBarMin.Position();
-    window.EditMin.SetText(ToDecimal(state.RangeMin));
+void TakeRangeMinFromSlider(ElevationState& state, const platform::Slider& trackBarMin,
+                            platform::TextField& editMin) {
+    state.RangeMin = trackBarMin.Position();
+    editMin.SetText(ToDecimal(state.RangeMin));
 }
 
-void TakeRangeMaxFromSlider(ElevationState& state, platform::WindowOperations& window) {
-    state.RangeMax = window.TrackBarMax.Position();
-    window.EditMax.SetText(ToDecimal(state.RangeMax));
+void TakeRangeMaxFromSlider(ElevationState& state, const platform::Slider& trackBarMax,
+                            platform::TextField& editMax) {
+    state.RangeMax = trackBarMax.Position();
+    editMax.SetText(ToDecimal(state.RangeMax));
 }
 
-void TakeElevationFromSlider(ElevationState& state, platform::WindowOperations& window) {
-    constexpr int kTopElevation = 1000;
-    state.CurrentElevation = kTopElevation - window.TrackBarSlice.Position();
-    window.EditElevation.SetText(ToDecimal(state.CurrentElevation));
-    window.Events.ProcessMessages();
+void TakeElevationFromSlider(ElevationState& state, const platform::Slider& trackBarSlice,
+                             platform::TextField& editElevation, platform::EventPump& events) {
+    state.CurrentElevation = ElevationSliderTop - trackBarSlice.Position();
+    editElevation.SetText(ToDecimal(state.CurrentElevation));
+    events.ProcessMessages();
 }
 
-void ShowSpotElevation(const ElevationState& state, platform::WindowOperations& window, int x,
+void ShowSpotElevation(const ElevationState& state, platform::TextField& editElevation, int x,
                        int y) {
     if (x < 0 || x >= GridColumns || y < 0 || y >= GridRows) {
         return;
     }
-    window.EditElevation.SetText(ToDecimal(state.ElevationGrid(x, y)));
+    editElevation.SetText(ToDecimal(state.ElevationGrid(x, y)));
 }
 
 }  // namespace data

@@ -9,7 +9,17 @@ namespace data {
 inline constexpr int GridColumns = 492;
 inline constexpr int GridRows = 563;
 inline constexpr int GridCellCount = GridColumns * GridRows;
-inline constexpr int HistogramSize = 3500;
+// The range sliders run 0..RangeSliderMaximum; the histogram counts the same elevations.
+inline constexpr int RangeSliderMaximum = 3500;
+inline constexpr int HistogramSize = RangeSliderMaximum;
+// The elevation slider runs 0..ElevationSliderTop with 0 at its top, so position p stands for
+// elevation ElevationSliderTop - p; the histogram chart beside it has the same scale.
+inline constexpr int ElevationSliderTop = 1000;
+// The statistics start the minimum here, not at the largest integer: a grid whose non-zero
+// values all lie above it reports this minimum.
+inline constexpr int MinimumStart = 2000;
+// The progress bar's maximum while no sweep runs; a sweep sets its own and puts this back.
+inline constexpr int ProgressMaximumAtRest = 500;
 
 // Cells are stored column by column: the 563 cells of a column are adjacent.
 constexpr int CellIndex(int x, int y) {

@@ -5,7 +5,7 @@
 namespace data {
 
 void ComputeElevationStatistics(ElevationState& state) {
-    std::int32_t minimum = 2000;
+    std::int32_t minimum = MinimumStart;
     std::int32_t maximum = 0;
     state.ElevationHistogram.fill(0);
     for (const std::int32_t value : state.ElevationGrid.Cells()) {

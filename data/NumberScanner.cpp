@@ -3,19 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 
 namespace data {
 namespace {
 
-using namespace scanning;
-
-bool IsWhitespace(char c) {
-    const ByteClass k = kByteClass[static_cast<unsigned char>(c)];
-    return k == ByteClass::Blank || k == ByteClass::LineFeed || k == ByteClass::CarriageReturn;
-}
+constexpr std::size_t kQuoted = 20;
 
 void AppendPrintable(std::string& text, char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -29,65 +23,117 @@ void AppendPrintable(std::string& text, char c) {
     text += kHex[byte & 0xf];
 }
 
-}  // namespace
+// The line breaks in [begin, end) and the position just after the last one (end when none).
+// A CR LF pair is one break, also when its CR ended the chunk before (`afterCarriageReturn`).
+struct Breaks {
+    std::int64_t count = 0;
+    const char* lastLineStart = nullptr;
+};
 
-NumberScanner::NumberScanner(int fd) : fd_(fd), storage_(new char[kHistory + kChunk + 1]()) {
-    data_ = end_ = storage_.get() + kHistory;
-    cur_ = history_ = data_;
-}
-
-// The byte before p is always readable: the storage starts zeroed and the previous chunk's
-// last bytes are kept in front of this one.
-void NumberScanner::CountLineBreak(const char* p) {
-    if (!(*p == '\n' && p[-1] == '\r')) {
-        ++line_;
+Breaks CountBreaks(const char* begin, const char* end, bool afterCarriageReturn) {
+    std::int64_t feeds = 0;
+    std::int64_t returns = 0;
+    for (const char* q = begin; q < end; ++q) {
+        feeds += *q == '\n';
+        returns += *q == '\r';
     }
-    lineStartOffset_ = OffsetOf(p) + 1;
-}
-
-NumberScanner::Result NumberScanner::Overflow(const char* at, bool negative, std::int32_t& value) {
-    cur_ = at;
-    overflowEnd_ = OffsetOf(at) + 1;
-    value = negative ? INT32_MIN : INT32_MAX;
-    return Result::OutOfRange;
-}
-
-// The chunk ended inside a number (or right after its sign): read on into the next ones.
-NumberScanner::Result NumberScanner::FinishAcrossChunks(bool negative, bool sawDigit,
-                                                        std::uint64_t magnitude,
-                                                        std::int32_t& value) {
-    const std::uint64_t limit = LimitFor(negative);
-    while (RefillWithinToken()) {
-        for (unsigned digit; (digit = DigitOf(cur_)) < 10; ++cur_) {
-            sawDigit = true;
-            magnitude = magnitude * 10 + digit;
-            if (magnitude > limit) {
-                return Overflow(cur_, negative, value);
-            }
+    std::int64_t pairs = afterCarriageReturn && begin < end && *begin == '\n';
+    if (returns > 0) {
+        for (const char* q = begin; q + 1 < end; ++q) {
+            pairs += (q[0] == '\r') & (q[1] == '\n');
         }
-        if (cur_ != end_) {
+    }
+    Breaks breaks{feeds + returns - pairs, nullptr};
+    for (const char* q = end; q > begin; --q) {
+        if (q[-1] == '\n' || q[-1] == '\r') {
+            breaks.lastLineStart = q;
             break;
         }
     }
-    if (error_) {
+    return breaks;
+}
+
+}  // namespace
+
+NumberScanner::NumberScanner(int fd) : fd_(fd), storage_(new char[kChunk + 1]()) {
+    data_ = storage_.get();
+    cur_ = end_ = data_;
+}
+
+// The token that failed, or the end of the file: its place, from the line breaks counted
+// before this chunk and those in the chunk up to the token.
+void NumberScanner::Locate(const char* token) {
+    tokenOffset_ = OffsetOf(token);
+    const Breaks breaks = CountBreaks(data_, token, afterCarriageReturn_);
+    const std::int64_t lineStart =
+        breaks.lastLineStart != nullptr ? OffsetOf(breaks.lastLineStart) : lineStartBefore_;
+    line_ = linesBefore_ + breaks.count + 1;
+    column_ = tokenOffset_ - lineStart + 1;
+}
+
+NumberScanner::Result NumberScanner::Failed(Result failure, const char* token) {
+    Locate(token);
+    cur_ = end_;
+    return failure;
+}
+
+NumberScanner::Result NumberScanner::AtEndOfFile() {
+    return Failed(errno_ != 0 ? Result::ReadError : Result::EndOfFile, end_);
+}
+
+// A token that reached the chunk's end, or that has ten significant digits or more: digit by
+// digit, with a test for 32 bits at each, reading on into the next chunks while it lasts.
+NumberScanner::Result NumberScanner::SlowToken(const char* token, std::int32_t& value) {
+    Locate(token);
+    const char* p = token;
+    const bool negative = *p == '-';
+    p += *p == '-' || *p == '+';
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+    std::uint64_t magnitude = 0;
+    bool sawDigit = false;
+    for (;;) {
+        for (unsigned digit; (digit = DigitOf(*p)) < 10; ++p) {
+            sawDigit = true;
+            magnitude = magnitude * 10 + digit;
+            if (magnitude > limit) {
+                overflowEnd_ = OffsetOf(p) + 1;
+                value = negative ? INT32_MIN : INT32_MAX;
+                cur_ = end_;
+                return Result::OutOfRange;
+            }
+        }
+        if (p != end_) {
+            break;
+        }
+        const bool more = Refill();
+        p = cur_;  // the chunk's bytes are gone either way
+        if (!more) {
+            break;
+        }
+    }
+    cur_ = p;
+    if (errno_ != 0) {
         return Result::ReadError;
     }
     if (!sawDigit) {
+        cur_ = end_;
         return Result::NotANumber;
     }
-    value = Signed(negative, magnitude);
+    value = static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
     return Result::Value;
 }
 
-// Before a token's start scrolls out of the kept bytes (only a run of leading zeros gets that
-// long), its first bytes are carried aside for the quote.
-bool NumberScanner::RefillWithinToken() {
-    const std::int64_t available = OffsetOf(end_) - tokenOffset_;
-    if (available > static_cast<std::int64_t>(kHistory) && carriedFor_ != tokenOffset_) {
-        carried_.assign(TokenStart(), kQuoted + 1);
-        carriedFor_ = tokenOffset_;
+// Before a chunk is dropped, its line breaks are counted, so that a failure later on can be
+// placed without looking back.
+void NumberScanner::AccountChunk() {
+    const Breaks breaks = CountBreaks(data_, end_, afterCarriageReturn_);
+    linesBefore_ += breaks.count;
+    if (breaks.lastLineStart != nullptr) {
+        lineStartBefore_ = OffsetOf(breaks.lastLineStart);
     }
-    return Refill();
+    if (end_ > data_) {
+        afterCarriageReturn_ = end_[-1] == '\r';
+    }
 }
 
 // Reads the next chunk. Returns false at the end of the file or on an error; either way the
@@ -97,44 +143,33 @@ bool NumberScanner::Refill() {
         cur_ = end_;
         return false;
     }
-    // Keep the last bytes of everything in reach, the bytes kept before included: a chunk
-    // shorter than the history must not push out the start of a token it continues.
-    const auto length = static_cast<std::size_t>(end_ - data_);
-    const std::size_t kept = std::min(static_cast<std::size_t>(end_ - history_), kHistory);
-    std::memmove(data_ - kept, end_ - kept, kept);
-    history_ = data_ - kept;
-    chunkOffset_ += static_cast<std::int64_t>(length);
+    AccountChunk();
+    chunkOffset_ += end_ - data_;
     ssize_t got = 0;
     do {
         got = ::read(fd_, data_, kChunk);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
-        if (got < 0) {
-            error_ = true;
-            errno_ = errno;
-        }
+        errno_ = got < 0 ? errno : 0;
         eof_ = true;
         got = 0;
     }
     cur_ = data_;
     end_ = data_ + got;
-    *end_ = '\0';
+    data_[got] = '\0';
     return got > 0;
 }
 
-std::string NumberScanner::Quote(Result failure) {
-    const bool tooBig = failure == Result::OutOfRange;
-    if (!tooBig && OffsetOf(end_) - tokenOffset_ <= static_cast<std::int64_t>(kQuoted)) {
-        Refill();  // the token may go on in the next chunk; its start stays in the kept bytes
-    }
-    const bool inBuffer = tokenOffset_ >= OffsetOf(history_);
-    const char* begin = inBuffer ? TokenStart() : carried_.data();
-    const char* available = inBuffer ? end_ : carried_.data() + carried_.size();
-    const std::int64_t length =
-        tooBig ? overflowEnd_ - tokenOffset_ : std::find_if(begin, available, IsWhitespace) - begin;
+std::string NumberScanner::Quote(Result failure) const {
+    char bytes[kQuoted + 1];
+    const ssize_t got = ::pread(fd_, bytes, sizeof bytes, tokenOffset_);
+    const std::int64_t available = std::max<ssize_t>(got, 0);
+    const std::int64_t length = failure == Result::OutOfRange
+                                    ? overflowEnd_ - tokenOffset_
+                                    : std::find_if(bytes, bytes + available, IsWhitespace) - bytes;
     std::string text;
-    for (std::int64_t i = 0; i < std::min<std::int64_t>(length, kQuoted); ++i) {
-        AppendPrintable(text, begin[i]);
+    for (std::int64_t i = 0; i < std::min<std::int64_t>({length, available, kQuoted}); ++i) {
+        AppendPrintable(text, bytes[i]);
     }
     if (length > static_cast<std::int64_t>(kQuoted)) {
         text += "...";

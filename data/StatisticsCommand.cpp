@@ -6,13 +6,14 @@
 namespace data {
 namespace {
 
-constexpr int kChartTopElevation = 1000;
+constexpr int kChartTopElevation = ElevationSliderTop;
+constexpr int kElevationsPerRow = 2;
 constexpr int kChartElevations = 1500;  // 1002 and above fall above the panel's top edge
 constexpr int kCellsPerPixel = 30;
 constexpr int kLabelStep = 100;
 
 int ChartRow(int elevation) {
-    return (kChartTopElevation - elevation) / 2;
+    return (kChartTopElevation - elevation) / kElevationsPerRow;
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ void DrawHistogramChart(const ElevationState& state, platform::ChartSurface& cha
     }
 }
 
-void RunElevationStatistics(ElevationState& state, platform::WindowOperations& window) {
+void RunElevationStatistics(ElevationState& state, const platform::StatisticsControls& window) {
     ComputeElevationStatistics(state);
     window.EditMin.SetText(ToDecimal(state.RangeMin));
     window.EditMax.SetText(ToDecimal(state.RangeMax));

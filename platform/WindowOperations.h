@@ -2,6 +2,8 @@
 
 // The few window operations that the commands use. They are plain interfaces so that the
 // commands build and test without a display: window/ implements them on Qt, tests/ records them.
+// A command takes the ones it uses; only the statistics command and the sweeps, which use
+// several, take them bundled.
 
 #include <span>
 #include <string_view>
@@ -69,17 +71,21 @@ class SweepPace {
     virtual void HoldLevel() = 0;
 };
 
-// Everything a command may touch in the window, handed over as one bundle.
-struct WindowOperations {
-    MapSurface& Map;
-    ChartSurface& Chart;
-    ProgressBar& ProgressBar1;
+// What the statistics command touches: the range fields and sliders, the pump and the chart.
+struct StatisticsControls {
     TextField& EditMin;
     TextField& EditMax;
-    TextField& EditElevation;
     Slider& TrackBarMin;
     Slider& TrackBarMax;
-    Slider& TrackBarSlice;
+    EventPump& Events;
+    ChartSurface& Chart;
+};
+
+// What a sweep touches: the map, the elevation field, the progress bar, the pump, the pace.
+struct SweepControls {
+    MapSurface& Map;
+    TextField& EditElevation;
+    ProgressBar& ProgressBar1;
     EventPump& Events;
     SweepPace& Pace;
 };

@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kSweepTop = 1500;
 constexpr int kSweepStep = 2;
-constexpr int kProgressMaxAtRest = 500;
+constexpr int kProgressMaxAtRest = data::ProgressMaximumAtRest;
 constexpr std::int64_t kContourHalfWidth = 50;
 
 // The levels that sweeps reach, with a margin; other elevations are painted by a full scan,
@@ -48,7 +48,7 @@ struct SweepDirection {
     int (*progressAt)(int level);
 };
 
-void Sweep(data::ElevationState& state, platform::WindowOperations& window,
+void Sweep(data::ElevationState& state, const platform::SweepControls& window,
            const SweepDirection& direction) {
     window.ProgressBar1.SetMax(kSweepTop);
     state.CurrentElevation = direction.start;
@@ -71,28 +71,29 @@ void Sweep(data::ElevationState& state, platform::WindowOperations& window,
 
 }  // namespace
 
-void ShowContourBand(data::ElevationState& state, platform::WindowOperations& window) {
-    RenderElevation(state, window.Map, window.ProgressBar1);
+void ShowContourBand(data::ElevationState& state, platform::MapSurface& map,
+                     platform::ProgressBar& progress, platform::EventPump& events) {
+    RenderElevation(state, map, progress);
     for (int x = 0; x < data::GridColumns; ++x) {
         // Read for every column: a handler run by the previous column's events may move it.
         const std::int64_t center = state.CurrentElevation;
         for (int y = 0; y < data::GridRows; ++y) {
             const std::int64_t value = state.ElevationGrid(x, y);
             if (value > center - kContourHalfWidth && value < center + kContourHalfWidth) {
-                window.Map.SetPixel(x, y, platform::Yellow);
+                map.SetPixel(x, y, platform::Yellow);
             }
         }
-        window.Events.ProcessMessages();
+        events.ProcessMessages();
     }
 }
 
-void FloodSweep(data::ElevationState& state, platform::WindowOperations& window) {
+void FloodSweep(data::ElevationState& state, const platform::SweepControls& window) {
     Sweep(state, window,
           {0, kSweepStep, -2, platform::Blue, [](int level) { return level < kSweepTop; },
            [](int level) { return level; }});
 }
 
-void RazeSweep(data::ElevationState& state, platform::WindowOperations& window) {
+void RazeSweep(data::ElevationState& state, const platform::SweepControls& window) {
     Sweep(state, window,
           {kSweepTop, -kSweepStep, 1, platform::Red, [](int level) { return level > 0; },
            [](int level) { return kSweepTop - level; }});

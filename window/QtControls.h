@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <functional>
@@ -8,16 +9,20 @@
 
 namespace window {
 
-// A progress bar that clamps its position into its range, as the commands expect, and
-// repaints at once on each visible change.
+// A progress bar that clamps its position into its range, as the commands expect. Its value
+// changes at once, but it repaints at the pace of the screen: QProgressBar repaints
+// synchronously on every visible change, 491 times in the few milliseconds of a read. Here it
+// repaints at once at most every 16 ms; other changes are shown when events are pumped or the
+// command returns.
 class ProgressBarControl final : public platform::ProgressBar {
   public:
-    explicit ProgressBarControl(QProgressBar& bar) : bar_(bar) {}
+    explicit ProgressBarControl(QProgressBar& bar) : bar_(bar) { sinceRepaint_.start(); }
     void SetMax(int max) override { bar_.setMaximum(max); }
     void SetPosition(int position) override;
 
   private:
     QProgressBar& bar_;
+    QElapsedTimer sinceRepaint_;
 };
 
 class TextFieldControl final : public platform::TextField {

@@ -56,20 +56,13 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
       editMax_(*ui_->EditMax),
       editElevation_(*ui_->EditElevation),
       events_([this] { ShowDrawing(); }),
-      operations_{*ui_->Surface,
-                  *ui_->PaintBox1,
-                  progressBar_,
-                  editMin_,
-                  editMax_,
-                  editElevation_,
-                  *ui_->TrackBarMin,
-                  *ui_->TrackBarMax,
-                  *ui_->TrackBarSlice,
-                  events_,
-                  pace_},
+      statisticsControls_{editMin_,          editMax_, *ui_->TrackBarMin,
+                          *ui_->TrackBarMax, events_,  *ui_->PaintBox1},
+      sweepControls_{*ui_->Surface, editElevation_, progressBar_, events_, pace_},
       presentMessage_([this](const QString& message) {
           ShowPlainMessage(this, QMessageBox::Warning, QStringLiteral("Open"), message);
       }) {
+    ApplyRanges();
     ApplyFonts();
     ConnectHandlers();
     // The stored layout keeps only the size of the window; its place is asked for here, and
@@ -81,6 +74,14 @@ TForm1::~TForm1() = default;
 
 void TForm1::SetMessagePresenter(std::function<void(const QString&)> present) {
     presentMessage_ = std::move(present);
+}
+
+// The ranges are the commands' constants; the stored layout holds only the controls' places.
+void TForm1::ApplyRanges() {
+    ui_->TrackBarMin->setRange(0, data::RangeSliderMaximum);
+    ui_->TrackBarMax->setRange(0, data::RangeSliderMaximum);
+    ui_->TrackBarSlice->setRange(0, data::ElevationSliderTop);
+    ui_->ProgressBar1->setRange(0, data::ProgressMaximumAtRest);
 }
 
 void TForm1::ApplyFonts() {
@@ -159,8 +160,8 @@ void TForm1::ButtonOpenFileClick() {
         }
     }
     progressBar_.SetPosition(0);
-    data::RunElevationStatistics(state_, operations_);
-    render::RenderElevation(state_, operations_.Map, progressBar_);
+    data::RunElevationStatistics(state_, statisticsControls_);
+    render::RenderElevation(state_, *ui_->Surface, progressBar_);
 }
 
 void TForm1::ButtonClearClick() {
@@ -173,7 +174,7 @@ void TForm1::ButtonClearClick() {
 
 void TForm1::ButtonRenderColorClick() {
     const CommandScope scope(*this);
-    render::RenderElevation(state_, operations_.Map, progressBar_);
+    render::RenderElevation(state_, *ui_->Surface, progressBar_);
 }
 
 // GrayMode is set for the command and cleared after it, not saved and restored: a command
@@ -186,57 +187,57 @@ void TForm1::RenderInGray(const std::function<void()>& render) {
 
 void TForm1::ButtonRenderGrayClick() {
     const CommandScope scope(*this);
-    RenderInGray([this] { render::RenderElevation(state_, operations_.Map, progressBar_); });
+    RenderInGray([this] { render::RenderElevation(state_, *ui_->Surface, progressBar_); });
 }
 
 void TForm1::ButtonElevationStatsClick() {
     const CommandScope scope(*this);
-    data::RunElevationStatistics(state_, operations_);
+    data::RunElevationStatistics(state_, statisticsControls_);
 }
 
 void TForm1::ButtonFloodClick() {
     const CommandScope scope(*this);
-    render::FloodSweep(state_, operations_);
+    render::FloodSweep(state_, sweepControls_);
 }
 
 void TForm1::ButtonRazeClick() {
     const CommandScope scope(*this);
-    render::RazeSweep(state_, operations_);
+    render::RazeSweep(state_, sweepControls_);
 }
 
 void TForm1::ButtonSunULClick() {
     const CommandScope scope(*this);
-    render::RenderHillshade(state_, operations_.Map, render::SunDirection::UpperLeft);
+    render::RenderHillshade(state_, *ui_->Surface, render::SunDirection::UpperLeft);
 }
 
 void TForm1::ButtonSunURClick() {
     const CommandScope scope(*this);
-    render::RenderHillshade(state_, operations_.Map, render::SunDirection::UpperRight);
+    render::RenderHillshade(state_, *ui_->Surface, render::SunDirection::UpperRight);
 }
 
 void TForm1::TrackBarSliceChange() {
     const CommandScope scope(*this);
-    data::TakeElevationFromSlider(state_, operations_);
+    data::TakeElevationFromSlider(state_, *ui_->TrackBarSlice, editElevation_, events_);
 }
 
 void TForm1::TrackBarMaxChange() {
     const CommandScope scope(*this);
-    data::TakeRangeMaxFromSlider(state_, operations_);
+    data::TakeRangeMaxFromSlider(state_, *ui_->TrackBarMax, editMax_);
 }
 
 void TForm1::TrackBarMinChange() {
     const CommandScope scope(*this);
-    data::TakeRangeMinFromSlider(state_, operations_);
+    data::TakeRangeMinFromSlider(state_, *ui_->TrackBarMin, editMin_);
 }
 
 void TForm1::FormMouseMove(int x, int y) {
     const CommandScope scope(*this);
-    data::ShowSpotElevation(state_, operations_, x, y);
+    data::ShowSpotElevation(state_, editElevation_, x, y);
 }
 
 void TForm1::PaintBox1MouseDown() {
     const CommandScope scope(*this);
-    RenderInGray([this] { render::ShowContourBand(state_, operations_); });
+    RenderInGray([this] { render::ShowContourBand(state_, *ui_->Surface, progressBar_, events_); });
 }
 
 }  // namespace window

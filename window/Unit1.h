@@ -33,6 +33,14 @@ class TForm1 final : public QWidget {
 
     TOpenDialog OpenDialog1;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    class CommandScope;
+
+    // The handlers, named after the events they answer and connected in ConnectHandlers.
     void ButtonOpenFileClick();
     void ButtonClearClick();
     void ButtonRenderColorClick();
@@ -48,13 +56,8 @@ class TForm1 final : public QWidget {
     void FormMouseMove(int x, int y);
     void PaintBox1MouseDown();
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-  private:
-    class CommandScope;
     void ConnectHandlers();
+    void ApplyRanges();
     void ApplyFonts();
     void FitLabelsToText();
     void ShowDrawing();
@@ -68,7 +71,8 @@ class TForm1 final : public QWidget {
     TextFieldControl editElevation_;
     EventPumpControl events_;
     LevelPace pace_{std::chrono::milliseconds(4)};
-    platform::WindowOperations operations_;
+    platform::StatisticsControls statisticsControls_;
+    platform::SweepControls sweepControls_;
     std::function<void(const QString&)> presentMessage_;
     int runningCommands_ = 0;
     bool closeRequested_ = false;

@@ -12,11 +12,13 @@ class ControlCommands : public testing::Test {
   protected:
     std::unique_ptr<data::ElevationState> state = std::make_unique<data::ElevationState>();
     fakes::RecordingWindow window;
-    platform::WindowOperations ops = window.Operations();
 };
 
 TEST_F(ControlCommands, SlicePositionCountsDownFromTheTopAndPumpsEvents) {
-    window.trackBarSlice.onChange = [this] { data::TakeElevationFromSlider(*state, ops); };
+    window.trackBarSlice.onChange = [this] {
+        data::TakeElevationFromSlider(*state, window.trackBarSlice, window.editElevation,
+                                      window.events);
+    };
     for (const auto& [position, elevation] : {std::pair{0, 1000}, {1000, 0}, {250, 750}}) {
         window.trackBarSlice.UserNotify(position);
         EXPECT_EQ(state->CurrentElevation, elevation);
@@ -26,8 +28,12 @@ TEST_F(ControlCommands, SlicePositionCountsDownFromTheTopAndPumpsEvents) {
 }
 
 TEST_F(ControlCommands, RangeSlidersCopyTheirPosition) {
-    window.trackBarMin.onChange = [this] { data::TakeRangeMinFromSlider(*state, ops); };
-    window.trackBarMax.onChange = [this] { data::TakeRangeMaxFromSlider(*state, ops); };
+    window.trackBarMin.onChange = [this] {
+        data::TakeRangeMinFromSlider(*state, window.trackBarMin, window.editMin);
+    };
+    window.trackBarMax.onChange = [this] {
+        data::TakeRangeMaxFromSlider(*state, window.trackBarMax, window.editMax);
+    };
     window.trackBarMin.SetPosition(-40);  // clamps to 0, where it stands: no change
     window.trackBarMax.SetPosition(9000);
     window.trackBarMin.UserNotify(1234);
@@ -48,7 +54,7 @@ TEST_F(ControlCommands, SpotReadoutOnlyOverTheMap) {
     for (const Move m :
          {Move{491, 562, "-12"}, Move{492, 0, "-12"}, Move{0, 0, "345"}, Move{0, 563, "345"},
           Move{-1, 3, "345"}, Move{3, -1, "345"}, Move{100, 100, "0"}}) {
-        data::ShowSpotElevation(*state, ops, m.x, m.y);
+        data::ShowSpotElevation(*state, window.editElevation, m.x, m.y);
         EXPECT_EQ(window.editElevation.text, m.shown) << m.x << "," << m.y;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -17,6 +19,11 @@ struct StatisticsCase {
     int rangeMin;
     int rangeMax;
 };
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const StatisticsCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StatisticsTable : public testing::TestWithParam<StatisticsCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +153,11 @@ std::vector<ReadCase> ReadCases() {
          GridCellCount - 1, 276996, 1, ""},
         {"Empty", "", {}, Outcome::EndOfFile, 0, 1, 1, ""},
     };
+}
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class ReadTable : public GridFile, public testing::WithParamInterface<ReadCase> {};

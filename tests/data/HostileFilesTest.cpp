@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -129,6 +131,11 @@ std::vector<HostileCase> HostileCases() {
         {"MillionLeadingZeros", Text(million + "5 " + million + "4294967296"), Outcome::OutOfRange,
          1, 5, "00000000000000000000...", 2 * 1'000'000 + 2 * kChunk},
     };
+}
+
+// Test listings show the case's name rather than its bytes.
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class HostileFiles : public testing::TestWithParam<HostileCase> {

@@ -17,8 +17,12 @@ using Kind = fakes::ChartCall::Kind;
 class StatisticsCommand : public testing::Test {
   protected:
     StatisticsCommand() {
-        window.trackBarMin.onChange = [this] { data::TakeRangeMinFromSlider(*state, ops); };
-        window.trackBarMax.onChange = [this] { data::TakeRangeMaxFromSlider(*state, ops); };
+        window.trackBarMin.onChange = [this] {
+            data::TakeRangeMinFromSlider(*state, window.trackBarMin, window.editMin);
+        };
+        window.trackBarMax.onChange = [this] {
+            data::TakeRangeMaxFromSlider(*state, window.trackBarMax, window.editMax);
+        };
     }
     // Fills `count` cells with `value`, from cell index `first` on.
     void Fill(int first, int count, int value) {
@@ -33,11 +37,11 @@ class StatisticsCommand : public testing::Test {
 
     std::unique_ptr<data::ElevationState> state = std::make_unique<data::ElevationState>();
     fakes::RecordingWindow window;
-    platform::WindowOperations ops = window.Operations();
+    platform::StatisticsControls controls = window.Statistics();
 };
 
 TEST_F(StatisticsCommand, EmptyGridShowsOneFullWidthBarAndTheScale) {
-    data::RunElevationStatistics(*state, ops);
+    data::RunElevationStatistics(*state, controls);
 
     EXPECT_EQ(window.editMin.text, "2000");
     EXPECT_EQ(window.editMax.text, "0");
@@ -62,7 +66,7 @@ TEST_F(StatisticsCommand, BarsShareRowsAndShrinkThirtyCellsToAPixel) {
     Fill(200, 90, 1001);
     Fill(400, 300, 1002);
     Fill(800, 59, 999);
-    data::RunElevationStatistics(*state, ops);
+    data::RunElevationStatistics(*state, controls);
 
     struct Bar {
         int elevation, row, length;
@@ -79,12 +83,12 @@ TEST_F(StatisticsCommand, BarsShareRowsAndShrinkThirtyCellsToAPixel) {
 TEST_F(StatisticsCommand, EventsRunOnceBeforeTheChartAndTheChartRepeats) {
     std::size_t callsAtPump = 99;
     window.events.onPump = [&] { callsAtPump = window.chart.calls.size(); };
-    data::RunElevationStatistics(*state, ops);
+    data::RunElevationStatistics(*state, controls);
     EXPECT_EQ(window.events.pumps, 1);
     EXPECT_EQ(callsAtPump, 0u);
 
     const auto first = window.chart.calls;
-    data::RunElevationStatistics(*state, ops);
+    data::RunElevationStatistics(*state, controls);
     EXPECT_EQ(
         std::vector<ChartCall>(window.chart.calls.begin() + first.size(), window.chart.calls.end()),
         first);
@@ -111,7 +115,7 @@ TEST_F(StatisticsCommand, RangeClampsOnlyWhenTheSliderMoves) {
         Fill(1, 1, c.high);
         window.trackBarMin.UserNotify(c.minAt);
         window.trackBarMax.UserNotify(c.maxAt);
-        data::RunElevationStatistics(*state, ops);
+        data::RunElevationStatistics(*state, controls);
         EXPECT_EQ(state->RangeMin, c.rangeMin) << c.low << " " << c.minAt;
         EXPECT_EQ(state->RangeMax, c.rangeMax) << c.high << " " << c.maxAt;
         EXPECT_EQ(window.editMin.text, c.editMin);

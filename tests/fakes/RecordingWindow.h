@@ -154,10 +154,10 @@ struct RecordingWindow {
     FakeEventPump events;
     FakeSweepPace pace;
 
-    platform::WindowOperations Operations() {
-        return {map,         chart,       progress,      editMin, editMax, editElevation,
-                trackBarMin, trackBarMax, trackBarSlice, events,  pace};
+    platform::StatisticsControls Statistics() {
+        return {editMin, editMax, trackBarMin, trackBarMax, events, chart};
     }
+    platform::SweepControls Sweep() { return {map, editElevation, progress, events, pace}; }
 };
 
 }  // namespace fakes

@@ -49,14 +49,14 @@ class ElevationBands : public testing::Test {
 
     std::unique_ptr<data::ElevationState> state = std::make_unique<data::ElevationState>();
     fakes::RecordingWindow window;
-    platform::WindowOperations ops = window.Operations();
+    platform::SweepControls sweep = window.Sweep();
 };
 
 TEST_F(ElevationBands, ContourBandIsYellowStrictlyWithinFifty) {
     Place({449, 450, 451, 500, 549, 550, 551}, 0);
     state->CurrentElevation = 500;
     state->GrayMode = true;
-    render::ShowContourBand(*state, ops);
+    render::ShowContourBand(*state, window.map, window.progress, window.events);
 
     fakes::RecordingMap gray;
     fakes::RecordingProgressBar progress;
@@ -75,7 +75,7 @@ TEST_F(ElevationBands, ContourBandIsYellowStrictlyWithinFifty) {
 
 TEST_F(ElevationBands, FloodPaintsBelowEachLevelUpTo1497) {
     Place({-3, -2, -1, 0, 1, 2, 700, 1497, 1498, 1499, 1500});
-    render::FloodSweep(*state, ops);
+    render::FloodSweep(*state, sweep);
 
     EXPECT_EQ(PaintedElevations(platform::Blue),
               (std::vector<std::int32_t>{-2, -1, 0, 1, 2, 700, 1497}));
@@ -92,7 +92,7 @@ TEST_F(ElevationBands, FloodPaintsBelowEachLevelUpTo1497) {
 
 TEST_F(ElevationBands, RazePaintsAboveEachLevelDownTo3) {
     Place({0, 1, 2, 3, 4, 900, 1501, 1502, 1503});
-    render::RazeSweep(*state, ops);
+    render::RazeSweep(*state, sweep);
 
     EXPECT_EQ(PaintedElevations(platform::Red), (std::vector<std::int32_t>{3, 4, 900, 1501, 1502}));
     EXPECT_EQ(state->CurrentElevation, 0);
@@ -107,7 +107,7 @@ TEST_F(ElevationBands, RazePaintsAboveEachLevelDownTo3) {
 TEST_F(ElevationBands, SliderMovesTheFloodLevel) {
     Place({99, 100, 298, 299, 1497, 1498, 1499});
     AtPump(50, [this] { state->CurrentElevation = 299; });  // after level 100
-    render::FloodSweep(*state, ops);
+    render::FloodSweep(*state, sweep);
     // Levels 0..100 paint up to 99; then odd levels 301..1499 paint 299..1498.
     EXPECT_EQ(PaintedElevations(platform::Blue), (std::vector<std::int32_t>{99, 299, 1497, 1498}));
     EXPECT_EQ(state->CurrentElevation, 1501);
@@ -115,8 +115,8 @@ TEST_F(ElevationBands, SliderMovesTheFloodLevel) {
 
 TEST_F(ElevationBands, FloodInsideFloodStopsTheOuterAt1502) {
     Place({5});
-    AtPump(10, [this] { render::FloodSweep(*state, ops); });
-    render::FloodSweep(*state, ops);
+    AtPump(10, [this] { render::FloodSweep(*state, sweep); });
+    render::FloodSweep(*state, sweep);
     EXPECT_EQ(state->CurrentElevation, 1502);
     EXPECT_EQ(window.events.pumps, 11 + 750);
     EXPECT_EQ(window.progress.max, 500);
@@ -124,8 +124,8 @@ TEST_F(ElevationBands, FloodInsideFloodStopsTheOuterAt1502) {
 
 TEST_F(ElevationBands, RazeInsideFloodLetsTheOuterClimbAgainFrom2) {
     Place({1, 2, 3, 1502});
-    AtPump(3, [this] { render::RazeSweep(*state, ops); });  // after level 6
-    render::FloodSweep(*state, ops);
+    AtPump(3, [this] { render::RazeSweep(*state, sweep); });  // after level 6
+    render::FloodSweep(*state, sweep);
     // The inner Raze paints 3 and 1502 red and leaves the level at 0; the outer Flood then
     // climbs again from 2 and paints 3 blue once more.
     EXPECT_EQ(state->CurrentElevation, 1500);
@@ -142,7 +142,7 @@ TEST_F(ElevationBands, GridReplacedDuringFloodIsSweptFromThen) {
         std::fill(cells.begin(), cells.end(), 20);
         cells[1] = 1200;
     });
-    render::FloodSweep(*state, ops);
+    render::FloodSweep(*state, sweep);
     EXPECT_EQ(At(0), platform::Blue);  // 10, painted from the first grid at level 12
     EXPECT_EQ(At(1), platform::Blue);  // 1200, painted from the second grid at level 1202
     EXPECT_EQ(PaintedElevations(platform::Blue).size(), 2u);
@@ -156,7 +156,7 @@ TEST_F(ElevationBands, ColourCommandInsideAContourBandDrawsInGray) {
         render::RenderElevation(*state, window.map, window.progress);
         state->CurrentElevation = 100;  // and the slider moves the band
     });
-    render::ShowContourBand(*state, ops);
+    render::ShowContourBand(*state, window.map, window.progress, window.events);
 
     fakes::RecordingMap gray;
     render::RenderElevation(*state, gray, window.progress);

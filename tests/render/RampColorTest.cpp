@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -16,6 +18,11 @@ struct RampCase {
     platform::Color color;
     platform::Color gray;
 };
+
+// Test listings show the span and offset rather than the case's bytes.
+void PrintTo(const RampCase& c, std::ostream* out) {
+    *out << "span " << c.span << ", offset " << c.offset;
+}
 
 class RampTable : public testing::TestWithParam<RampCase> {};
 

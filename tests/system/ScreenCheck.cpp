@@ -34,19 +34,13 @@ constexpr QRect kChartPanel(696, 32, 105, 513);
 constexpr int kLabelColumns = 40;
 
 class Quiet final : public platform::ProgressBar,
-                    public platform::ChartSurface,
                     public platform::TextField,
-                    public platform::Slider,
                     public platform::EventPump,
                     public platform::SweepPace {
   public:
     void SetMax(int) override {}
     void SetPosition(int) override {}
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-    void TextOut(int, int, std::string_view) override {}
     void SetText(std::string_view) override {}
-    int Position() const override { return 0; }
     void ProcessMessages() override {}
     void HoldLevel() override {}
 };
@@ -62,8 +56,7 @@ struct Expected {
 
 bool Replay(Expected& e, const std::string& grid, const std::string& step) {
     Quiet quiet;
-    platform::WindowOperations window{e.map, quiet, quiet, quiet, quiet, quiet,
-                                      quiet, quiet, quiet, quiet, quiet};
+    const platform::SweepControls sweep{e.map, quiet, quiet, quiet, quiet};
     auto& state = *e.state;
     if (step == "open") {
         data::ReadElevationGridFile(grid, state, quiet);
@@ -82,13 +75,13 @@ bool Replay(Expected& e, const std::string& grid, const std::string& step) {
             state, e.map,
             step == "sunul" ? render::SunDirection::UpperLeft : render::SunDirection::UpperRight);
     } else if (step == "flood") {
-        render::FloodSweep(state, window);
+        render::FloodSweep(state, sweep);
     } else if (step == "raze") {
-        render::RazeSweep(state, window);
+        render::RazeSweep(state, sweep);
     } else if (step.rfind("band:", 0) == 0) {
         state.CurrentElevation = std::stoi(step.substr(5));
         state.GrayMode = true;
-        render::ShowContourBand(state, window);
+        render::ShowContourBand(state, e.map, quiet, quiet);
         state.GrayMode = false;
     } else if (step == "clear-during-flood") {
         e.clearedDuringFlood = true;

@@ -24,7 +24,7 @@ steps=(
     "flood|5|click 542 332"
     "raze|5|click 614 332"
     "band:700|1.5|click \$(slice_thumb); xdotool key --delay 5 --repeat 150 Next; click 750 300"
-    "clear-during-flood|5|click 542 332; sleep 1; click 614 36"
+    "clear-during-flood|5|click 542 332; sleep 2; click 614 36"
 )
 
 screen=1280x1024
