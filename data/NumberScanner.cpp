@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace data {
 namespace {
@@ -30,26 +31,24 @@ struct Breaks {
     const char* lastLineStart = nullptr;
 };
 
+// memchr and memrchr go through the chunk many bytes at a time; a loop of ours would not.
 Breaks CountBreaks(const char* begin, const char* end, bool afterCarriageReturn) {
-    std::int64_t feeds = 0;
-    std::int64_t returns = 0;
-    for (const char* q = begin; q < end; ++q) {
-        feeds += *q == '\n';
-        returns += *q == '\r';
+    const auto find = [end](const char* from, char c) {
+        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+    };
+    Breaks breaks;
+    for (const char* q = find(begin, '\n'); q != nullptr; q = find(q + 1, '\n')) {
+        ++breaks.count;
     }
-    std::int64_t pairs = afterCarriageReturn && begin < end && *begin == '\n';
-    if (returns > 0) {
-        for (const char* q = begin; q + 1 < end; ++q) {
-            pairs += (q[0] == '\r') & (q[1] == '\n');
-        }
+    breaks.count -= afterCarriageReturn && begin < end && *begin == '\n';
+    for (const char* q = find(begin, '\r'); q != nullptr; q = find(q + 1, '\r')) {
+        breaks.count += q + 1 == end || q[1] != '\n';  // the LF of a CR LF pair counted already
     }
-    Breaks breaks{feeds + returns - pairs, nullptr};
-    for (const char* q = end; q > begin; --q) {
-        if (q[-1] == '\n' || q[-1] == '\r') {
-            breaks.lastLineStart = q;
-            break;
-        }
-    }
+    const auto length = static_cast<std::size_t>(end - begin);
+    const auto* feed = static_cast<const char*>(::memrchr(begin, '\n', length));
+    const auto* ret = static_cast<const char*>(::memrchr(begin, '\r', length));
+    const char* last = std::max(feed, ret, std::less<>());
+    breaks.lastLineStart = last != nullptr ? last + 1 : nullptr;
     return breaks;
 }
 
@@ -58,6 +57,43 @@ Breaks CountBreaks(const char* begin, const char* end, bool afterCarriageReturn)
 NumberScanner::NumberScanner(int fd) : fd_(fd), storage_(new char[kChunk + 1]()) {
     data_ = storage_.get();
     cur_ = end_ = data_;
+}
+
+NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
+    const char* p = cur_;
+    for (;;) {
+        while (IsWhitespace(*p)) {
+            ++p;
+        }
+        if (p != end_) {
+            break;
+        }
+        if (!Refill()) {
+            return AtEndOfFile();
+        }
+        p = cur_;
+    }
+    const char* const token = p;
+    const bool negative = *p == '-';
+    p += *p == '-' || *p == '+';
+    const char* const digits = p;
+    while (*p == '0') {
+        ++p;
+    }
+    const char* const significant = p;
+    std::uint64_t magnitude = 0;
+    for (unsigned digit; (digit = DigitOf(*p)) < 10; ++p) {
+        magnitude = magnitude * 10 + digit;
+    }
+    if (p == end_ || p - significant > 9) {
+        return SlowToken(token, value);  // it may go on in the next chunk, or be too big
+    }
+    if (p == digits) {
+        return Failed(Result::NotANumber, token);
+    }
+    cur_ = p;
+    value = static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
+    return Result::Value;
 }
 
 // The token that failed, or the end of the file: its place, from the line breaks counted

@@ -80,51 +80,36 @@ class NumberScanner {
     int errno_ = 0;
 };
 
+// The loop of the whole read: the cursor stays in a register, and a token that is anything but
+// a short plain number inside the chunk (a chunk's end, a failure, ten digits or more) is
+// handed to Next, which takes the careful way.
 inline int NumberScanner::ReadUpwards(std::int32_t* top, int count, Result& failure) {
-    for (int i = count - 1; i >= 0; --i) {
-        failure = Next(top[i]);
-        if (failure != Result::Value) {
-            return count - 1 - i;
-        }
-    }
-    return count;
-}
-
-inline NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
     const char* p = cur_;
-    for (;;) {
+    for (int i = count - 1; i >= 0; --i) {
         while (IsWhitespace(*p)) {
             ++p;
         }
-        if (p != end_) {
-            break;
+        const char* const token = p;
+        const bool negative = *p == '-';
+        p += *p == '-' || *p == '+';
+        const char* const digits = p;
+        std::uint32_t magnitude = 0;  // nine digits fit; more go the careful way
+        for (unsigned digit; (digit = DigitOf(*p)) < 10; ++p) {
+            magnitude = magnitude * 10 + digit;
         }
-        if (!Refill()) {
-            return AtEndOfFile();
+        if (p == end_ || p == digits || p - digits > 9) [[unlikely]] {
+            cur_ = token;
+            failure = Next(top[i]);
+            if (failure != Result::Value) {
+                return count - 1 - i;
+            }
+            p = cur_;
+            continue;
         }
-        p = cur_;
-    }
-    const char* const token = p;
-    const bool negative = *p == '-';
-    p += *p == '-' || *p == '+';
-    const char* const digits = p;
-    while (*p == '0') {
-        ++p;
-    }
-    const char* const significant = p;
-    std::uint64_t magnitude = 0;
-    for (unsigned digit; (digit = DigitOf(*p)) < 10; ++p) {
-        magnitude = magnitude * 10 + digit;
-    }
-    if (p == end_ || p - significant > 9) {
-        return SlowToken(token, value);  // it may go on in the next chunk, or be too big
-    }
-    if (p == digits) {
-        return Failed(Result::NotANumber, token);
+        top[i] = static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
     }
     cur_ = p;
-    value = static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
-    return Result::Value;
+    return count;
 }
 
 }  // namespace data
