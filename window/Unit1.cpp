@@ -1,9 +1,13 @@
 #include "window/Unit1.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QShowEvent>
 #include <QTimer>
+#include <QUrl>
 
 #include "data/ControlCommands.h"
 #include "data/GridFileReader.h"
@@ -65,6 +69,7 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
     ApplyRanges();
     ApplyFonts();
     ConnectHandlers();
+    setAcceptDrops(true);
     // The stored layout keeps only the size of the window; its place is asked for here, and
     // because it is asked for, a window manager is told so.
     move(kDesignedPlace);
@@ -151,17 +156,55 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::ButtonOpenFileClick() {
     const CommandScope scope(*this);
-    if (OpenDialog1.Execute(this)) {
+    OpenGrid(OpenDialog1.Execute(this) ? std::optional(OpenDialog1.FileName) : std::nullopt);
+}
+
+// The Open command once the file is chosen, or not: read it and tell its problems, then the
+// progress bar back to 0, the statistics and the rendering, whichever grid is held.
+void TForm1::OpenGrid(const std::optional<QString>& file) {
+    if (file) {
         const data::ReadReport report = data::ReadElevationGridFile(
-            QFile::encodeName(OpenDialog1.FileName).toStdString(), state_, progressBar_);
+            QFile::encodeName(*file).toStdString(), state_, progressBar_);
         if (!report.Complete()) {
-            presentMessage_(QString::fromStdString(
-                data::DescribeReadReport(OpenDialog1.FileName.toStdString(), report)));
+            presentMessage_(
+                QString::fromStdString(data::DescribeReadReport(file->toStdString(), report)));
         }
     }
     progressBar_.SetPosition(0);
     data::RunElevationStatistics(state_, statisticsControls_);
     render::RenderElevation(state_, *ui_->Surface, progressBar_);
+}
+
+// A drop brings one local file, or nothing the viewer takes: a link, text, several files.
+std::optional<QString> TForm1::DroppedFile(const QMimeData& data) {
+    const QList<QUrl> urls = data.urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) {
+        return std::nullopt;
+    }
+    return urls.first().toLocalFile();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedFile(*event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+// Opens the dropped file as if it had been chosen in the dialog (it is offered there next).
+// The Open runs once the drop has ended: a message box inside the drop would hold up the
+// program the file came from.
+void TForm1::dropEvent(QDropEvent* event) {
+    const std::optional<QString> file = DroppedFile(*event->mimeData());
+    if (!file) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    QTimer::singleShot(0, this, [this, file] {
+        const CommandScope scope(*this);
+        OpenDialog1.FileName = *file;
+        OpenGrid(file);
+    });
 }
 
 void TForm1::ButtonClearClick() {

@@ -4,12 +4,15 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "data/ElevationState.h"
 #include "platform/WindowOperations.h"
 #include "window/LevelPace.h"
 #include "window/OpenDialog.h"
 #include "window/QtControls.h"
+
+class QMimeData;
 
 namespace Ui {
 class TForm1;
@@ -36,6 +39,8 @@ class TForm1 final : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     class CommandScope;
@@ -57,6 +62,8 @@ class TForm1 final : public QWidget {
     void PaintBox1MouseDown();
 
     void ConnectHandlers();
+    void OpenGrid(const std::optional<QString>& file);
+    static std::optional<QString> DroppedFile(const QMimeData& data);
     void ApplyRanges();
     void ApplyFonts();
     void FitLabelsToText();

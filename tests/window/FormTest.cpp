@@ -1,8 +1,10 @@
 #include <QAbstractButton>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QUrl>
 #include <QtTest>
 #include <algorithm>
 
@@ -31,6 +33,7 @@ class FormTest : public QObject, public testsupport::FormFixture {
     void sliceSliderSetsTheElevationWhenWorked();
     void clearShowsTheBareBackground();
     void handlerExceptionsAreShownAndTheLoopGoesOn();
+    void droppingOneLocalFileOpensIt();
 
   private:
     void SendMouseMove(QPoint at, Qt::MouseButtons buttons);
@@ -358,6 +361,50 @@ void FormTest::handlerExceptionsAreShownAndTheLoopGoesOn() {
     QTRY_VERIFY(ranAfter);
     QTRY_COMPARE(shown, (QStringList{"no more memory for the map", QString()}));
     application->SetExceptionPresenter(nullptr);
+}
+
+namespace {
+
+// Drags `urls` onto the window and drops them there; true when the window took the drag.
+bool DragAndDrop(QWidget& window, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(300, 300);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QCoreApplication::processEvents();  // the Open runs once the drop has ended
+    return enter.isAccepted() && drop.isAccepted();
+}
+
+}  // namespace
+
+// A dropped local file is opened as if chosen in the dialog: read, problems told, progress
+// back to 0, statistics, rendering. Anything else dropped is refused and changes nothing.
+void FormTest::droppingOneLocalFileOpensIt() {
+    QVERIFY(DragAndDrop(*form, {QUrl::fromLocalFile(VIEWER_SAMPLE_GRID)}));
+    QCOMPARE(Text("EditMax"), QStringLiteral("1074"));
+    QCOMPARE(Control<QProgressBar>("ProgressBar1")->value(), 0);
+    CHECK_PICTURE(Map(), RenderedMap(), "dropped-sample-map");
+    QCOMPARE(form->OpenDialog1.FileName, QStringLiteral(VIEWER_SAMPLE_GRID));
+
+    const QString bad = WriteFile("bad.txt", "7 x");
+    const std::vector<QList<QUrl>> refused = {
+        {QUrl(QStringLiteral("https://example.invalid/grid.txt"))},
+        {QUrl::fromLocalFile(bad), QUrl::fromLocalFile(VIEWER_SAMPLE_GRID)},
+        {},
+    };
+    for (const QList<QUrl>& urls : refused) {
+        QVERIFY(!DragAndDrop(*form, urls));
+    }
+    QCOMPARE(state->RangeMax, 1074);
+    QVERIFY(messages.isEmpty());
+
+    QVERIFY(DragAndDrop(*form, {QUrl::fromLocalFile(bad)}));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains("\"x\" is not a whole number"), qPrintable(messages[0]));
+    QCOMPARE(Text("EditMax"), QStringLiteral("7"));
 }
 
 VIEWER_TEST_MAIN(FormTest)
