@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -50,19 +52,23 @@ void BM_Baseline_Fscanf(benchmark::State& state) {
 BENCHMARK(BM_Baseline_Fscanf)->Unit(benchmark::kMicrosecond);
 
 // std::from_chars over the file already in memory: no I/O at all.
+void FromCharsLoop(const std::string& text, std::vector<int>& cells) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (int& cell : cells) {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
+            ++p;
+        }
+        p = std::from_chars(p, end, cell).ptr;
+    }
+    benchmark::DoNotOptimize(cells.data());
+}
+
 void BM_Baseline_FromCharsInMemory(benchmark::State& state) {
     const std::string text = bench::ReadWholeFile(VIEWER_SAMPLE_GRID);
     std::vector<int> cells(data::GridCellCount);
     for (auto _ : state) {
-        const char* p = text.data();
-        const char* end = p + text.size();
-        for (int& cell : cells) {
-            while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
-                ++p;
-            }
-            p = std::from_chars(p, end, cell).ptr;
-        }
-        benchmark::DoNotOptimize(cells.data());
+        FromCharsLoop(text, cells);
     }
     SetFileBytes(state, text.size());
 }
@@ -70,42 +76,83 @@ BENCHMARK(BM_Baseline_FromCharsInMemory)->Unit(benchmark::kMicrosecond);
 
 // The plain hand-written loop over the file in memory: skip whitespace, an optional sign,
 // digits accumulated in 64 bits, store the value; nothing more (no checks, no report).
+void HandLoop(const std::string& text, std::vector<int>& cells) {
+    const char* p = text.c_str();
+    for (int& cell : cells) {
+        while (*p == ' ' || static_cast<unsigned char>(*p - '\t') < 5) {
+            ++p;
+        }
+        const bool negative = *p == '-';
+        p += *p == '-' || *p == '+';
+        std::int64_t value = 0;
+        for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) < 10; ++p) {
+            value = value * 10 + digit;
+        }
+        cell = static_cast<int>(negative ? -value : value);
+    }
+    benchmark::DoNotOptimize(cells.data());
+}
+
 void BM_Baseline_HandLoopInMemory(benchmark::State& state) {
     const std::string text = bench::ReadWholeFile(VIEWER_SAMPLE_GRID);
     std::vector<int> cells(data::GridCellCount);
     for (auto _ : state) {
-        const char* p = text.c_str();
-        for (int& cell : cells) {
-            while (*p == ' ' || static_cast<unsigned char>(*p - '\t') < 5) {
-                ++p;
-            }
-            const bool negative = *p == '-';
-            p += *p == '-' || *p == '+';
-            std::int64_t value = 0;
-            for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) < 10; ++p) {
-                value = value * 10 + digit;
-            }
-            cell = static_cast<int>(negative ? -value : value);
-        }
-        benchmark::DoNotOptimize(cells.data());
+        HandLoop(text, cells);
     }
     SetFileBytes(state, text.size());
 }
 BENCHMARK(BM_Baseline_HandLoopInMemory)->Unit(benchmark::kMicrosecond);
 
 // Reading the file alone, in the reader's 64 KiB chunks: the I/O that any reader pays.
+void ReadFileOnly() {
+    static std::vector<char> buffer(64 * 1024);
+    const int fd = ::open(VIEWER_SAMPLE_GRID, O_RDONLY | O_CLOEXEC);
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+}
+
 void BM_Baseline_ReadSyscallsOnly(benchmark::State& state) {
-    std::vector<char> buffer(64 * 1024);
     for (auto _ : state) {
-        const int fd = ::open(VIEWER_SAMPLE_GRID, O_RDONLY | O_CLOEXEC);
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
-        ::close(fd);
-        benchmark::DoNotOptimize(buffer.data());
+        ReadFileOnly();
     }
     SetFileBytes(state, bench::ReadWholeFile(VIEWER_SAMPLE_GRID).size());
 }
 BENCHMARK(BM_Baseline_ReadSyscallsOnly)->Unit(benchmark::kMicrosecond);
+
+// The reader against its baselines in paired rounds: each round times the reader, the hand
+// loop and from_chars back to back, so that a slow spell of the machine hits all three; the
+// counters are the medians of the per-round ratios (reader / baseline).
+void BM_ReaderRatiosInPairedRounds(benchmark::State& state) {
+    const std::string text = bench::ReadWholeFile(VIEWER_SAMPLE_GRID);
+    std::vector<int> cells(data::GridCellCount);
+    auto grid = std::make_unique<data::ElevationState>();
+    bench::NullProgressBar progress;
+    const auto time = [](const auto& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> toHand, toFromChars, toRead;
+    for (auto _ : state) {
+        const double reader = time([&] {
+            benchmark::DoNotOptimize(
+                data::ReadElevationGridFile(VIEWER_SAMPLE_GRID, *grid, progress));
+        });
+        toHand.push_back(reader / time([&] { HandLoop(text, cells); }));
+        toFromChars.push_back(reader / time([&] { FromCharsLoop(text, cells); }));
+        toRead.push_back(reader / time([&] { ReadFileOnly(); }));
+    }
+    const auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["reader_to_hand_loop"] = median(toHand);
+    state.counters["reader_to_from_chars"] = median(toFromChars);
+    state.counters["reader_to_read_only"] = median(toRead);
+}
+BENCHMARK(BM_ReaderRatiosInPairedRounds)->Unit(benchmark::kMillisecond)->Iterations(80);
 
 // The floor: one pass over the bytes in memory, counting where a digit follows whitespace.
 void BM_Floor_ByteScanInMemory(benchmark::State& state) {

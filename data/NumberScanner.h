@@ -90,8 +90,11 @@ inline int NumberScanner::ReadUpwards(std::int32_t* top, int count, Result& fail
             ++p;
         }
         const char* const token = p;
-        const bool negative = *p == '-';
-        p += *p == '-' || *p == '+';
+        bool negative = false;
+        if (*p == '-' || *p == '+') [[unlikely]] {  // a branch: signs are rare, and a branch
+            negative = *p == '-';                   // lets the digits be read before it is known
+            ++p;
+        }
         const char* const digits = p;
         std::uint32_t magnitude = 0;  // nine digits fit; more go the careful way
         for (unsigned digit; (digit = DigitOf(*p)) < 10; ++p) {

@@ -21,6 +21,14 @@ RetainedImage& PaintBox::Canvas() {
 
 // Bresenham from the pen to (x, y), the end point left out, clipped by the picture.
 void PaintBox::LineTo(int x, int y) {
+    if (y == pen_.y()) {  // the chart's bars: a run of one row, written at once
+        if (x != pen_.x()) {
+            Canvas().SetRow(y, std::min(pen_.x(), x + 1), std::max(pen_.x(), x - 1) + 1,
+                            platform::Black);
+        }
+        pen_ = QPoint(x, y);
+        return;
+    }
     const int dx = std::abs(x - pen_.x());
     const int dy = -std::abs(y - pen_.y());
     const int stepX = pen_.x() < x ? 1 : -1;

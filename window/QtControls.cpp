@@ -5,20 +5,26 @@
 
 namespace window {
 
+void ProgressBarControl::SetMax(int max) {
+    bar_.setMaximum(max);
+    position_ = std::clamp(position_, bar_.minimum(), bar_.maximum());
+    Show();
+}
+
 void ProgressBarControl::SetPosition(int position) {
     constexpr qint64 kFrameMilliseconds = 16;
     // QProgressBar ignores a value outside its range; a track bar's position would clamp.
-    const int value = std::clamp(position, bar_.minimum(), bar_.maximum());
-    if (sinceRepaint_.elapsed() >= kFrameMilliseconds) {
-        bar_.setValue(value);
-        sinceRepaint_.restart();
-        return;
+    position_ = std::clamp(position, bar_.minimum(), bar_.maximum());
+    if (sinceShown_.elapsed() >= kFrameMilliseconds) {
+        Show();
     }
-    // With updates off, setValue cannot repaint; turning them on again asks for a repaint
-    // later, when events are handled.
-    bar_.setUpdatesEnabled(false);
-    bar_.setValue(value);
-    bar_.setUpdatesEnabled(true);
+}
+
+void ProgressBarControl::Show() {
+    if (bar_.value() != position_) {
+        bar_.setValue(position_);
+    }
+    sinceShown_.restart();
 }
 
 void TextFieldControl::SetText(std::string_view text) {

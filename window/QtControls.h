@@ -9,20 +9,23 @@
 
 namespace window {
 
-// A progress bar that clamps its position into its range, as the commands expect. Its value
-// changes at once, but it repaints at the pace of the screen: QProgressBar repaints
-// synchronously on every visible change, 491 times in the few milliseconds of a read. Here it
-// repaints at once at most every 16 ms; other changes are shown when events are pumped or the
-// command returns.
+// A progress bar that clamps its position into its range, as the commands expect, and shows it
+// at the pace of the screen. QProgressBar repaints synchronously on every visible change, and
+// works out its text and tells accessibility on every change: 491 times in the few
+// milliseconds of a read. Here the position changes after every column, but the bar is handed
+// it at most every 16 ms, and whenever events are pumped or a command returns (Show).
 class ProgressBarControl final : public platform::ProgressBar {
   public:
-    explicit ProgressBarControl(QProgressBar& bar) : bar_(bar) { sinceRepaint_.start(); }
-    void SetMax(int max) override { bar_.setMaximum(max); }
+    explicit ProgressBarControl(QProgressBar& bar) : bar_(bar) { sinceShown_.start(); }
+    void SetMax(int max) override;
     void SetPosition(int position) override;
+    // Hands the bar the position, if it has not got it yet.
+    void Show();
 
   private:
     QProgressBar& bar_;
-    QElapsedTimer sinceRepaint_;
+    int position_ = 0;
+    QElapsedTimer sinceShown_;
 };
 
 class TextFieldControl final : public platform::TextField {

@@ -1,6 +1,7 @@
 #include "window/RetainedImage.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace window {
 
@@ -28,6 +29,16 @@ void RetainedImage::SetColumn(int x, int top, std::span<const platform::Color> c
         pixel += stride;
     }
     MarkDirty(QRect(x, top, 1, count));
+}
+
+void RetainedImage::SetRow(int y, int left, int right, platform::Color color) {
+    const QRect run = QRect(left, y, right - left, 1) & image_.rect();
+    if (run.isEmpty()) {
+        return;
+    }
+    QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    std::fill(row + run.left(), row + run.right() + 1, ToArgb(color));
+    MarkDirty(run);
 }
 
 void RetainedImage::WriteText(int x, int y, const QString& text, const QColor& textColor,

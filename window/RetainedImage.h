@@ -28,6 +28,8 @@ class RetainedImage {
     }
     // Sets (x, top), (x, top + 1), ... to the colours; what falls outside is clipped.
     void SetColumn(int x, int top, std::span<const platform::Color> colors);
+    // Sets the pixels (left, y) up to (right - 1, y) to the colour; what falls outside is clipped.
+    void SetRow(int y, int left, int right, platform::Color color);
     // Writes `text` in the owner's font, which the screen scale enlarges, with its top-left
     // corner at device pixel (x, y), on an opaque box of `boxColor`.
     void WriteText(int x, int y, const QString& text, const QColor& textColor,

@@ -132,6 +132,7 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::ShowDrawing() {
+    progressBar_.Show();
     ui_->Surface->Map().Flush();
     ui_->PaintBox1->Picture().Flush();
 }
