@@ -59,6 +59,8 @@ NumberScanner::NumberScanner(int fd) : fd_(fd), storage_(new char[kChunk + 1]())
     cur_ = end_ = data_;
 }
 
+// The careful way, for what the column loop does not take: whitespace up to the chunk's end,
+// and then the token digit by digit.
 NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
     const char* p = cur_;
     for (;;) {
@@ -73,27 +75,7 @@ NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
         }
         p = cur_;
     }
-    const char* const token = p;
-    const bool negative = *p == '-';
-    p += *p == '-' || *p == '+';
-    const char* const digits = p;
-    while (*p == '0') {
-        ++p;
-    }
-    const char* const significant = p;
-    std::uint64_t magnitude = 0;
-    for (unsigned digit; (digit = DigitOf(*p)) < 10; ++p) {
-        magnitude = magnitude * 10 + digit;
-    }
-    if (p == end_ || p - significant > 9) {
-        return SlowToken(token, value);  // it may go on in the next chunk, or be too big
-    }
-    if (p == digits) {
-        return Failed(Result::NotANumber, token);
-    }
-    cur_ = p;
-    value = static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
-    return Result::Value;
+    return SlowToken(p, value);
 }
 
 // The token that failed, or the end of the file: its place, from the line breaks counted
@@ -107,20 +89,22 @@ void NumberScanner::Locate(const char* token) {
     column_ = tokenOffset_ - lineStart + 1;
 }
 
-NumberScanner::Result NumberScanner::Failed(Result failure, const char* token) {
-    Locate(token);
-    cur_ = end_;
-    return failure;
-}
-
 NumberScanner::Result NumberScanner::AtEndOfFile() {
-    return Failed(errno_ != 0 ? Result::ReadError : Result::EndOfFile, end_);
+    Locate(end_);
+    return errno_ != 0 ? Result::ReadError : Result::EndOfFile;
 }
 
-// A token that reached the chunk's end, or that has ten significant digits or more: digit by
-// digit, with a test for 32 bits at each, reading on into the next chunks while it lasts.
+// A token digit by digit, with a test for 32 bits at each, reading on into the next chunks
+// while it lasts. Its place is worked out only for a failure, or before its chunk is dropped.
 NumberScanner::Result NumberScanner::SlowToken(const char* token, std::int32_t& value) {
-    Locate(token);
+    bool located = false;
+    const auto fail = [&](Result failure) {
+        if (!located) {
+            Locate(token);
+        }
+        cur_ = end_;
+        return failure;
+    };
     const char* p = token;
     const bool negative = *p == '-';
     p += *p == '-' || *p == '+';
@@ -134,12 +118,15 @@ NumberScanner::Result NumberScanner::SlowToken(const char* token, std::int32_t& 
             if (magnitude > limit) {
                 overflowEnd_ = OffsetOf(p) + 1;
                 value = negative ? INT32_MIN : INT32_MAX;
-                cur_ = end_;
-                return Result::OutOfRange;
+                return fail(Result::OutOfRange);
             }
         }
         if (p != end_) {
             break;
+        }
+        if (!located) {
+            Locate(token);  // the token's chunk is about to go
+            located = true;
         }
         const bool more = Refill();
         p = cur_;  // the chunk's bytes are gone either way
@@ -147,14 +134,13 @@ NumberScanner::Result NumberScanner::SlowToken(const char* token, std::int32_t& 
             break;
         }
     }
-    cur_ = p;
     if (errno_ != 0) {
-        return Result::ReadError;
+        return fail(Result::ReadError);
     }
     if (!sawDigit) {
-        cur_ = end_;
-        return Result::NotANumber;
+        return fail(Result::NotANumber);
     }
+    cur_ = p;
     value = static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
     return Result::Value;
 }

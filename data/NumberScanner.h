@@ -53,7 +53,6 @@ class NumberScanner {
 
     std::int64_t OffsetOf(const char* p) const { return chunkOffset_ + (p - data_); }
     Result AtEndOfFile();
-    Result Failed(Result failure, const char* token);
     Result SlowToken(const char* token, std::int32_t& value);
     void Locate(const char* token);
     void AccountChunk();
