@@ -11,10 +11,9 @@ namespace data {
 //
 // Each chunk is followed by a NUL sentinel, which is neither digit nor whitespace, so the loops
 // stop at the chunk's end without a bounds check per byte and only then ask whether they hit
-// the end. The common token (up to nine significant digits, inside the chunk) takes the inline
-// loop alone; a token that reaches the chunk's end or might not fit in 32 bits goes digit by
-// digit, carrying its sign and value across chunk ends. Where a failure is, and its text, are
-// worked out only when one happens.
+// the end. The common token (up to nine digits, inside the chunk) takes the inline loop alone;
+// any other token goes digit by digit, carrying its sign and value across chunk ends. Where a
+// failure is, and its text, are worked out only when one happens.
 class NumberScanner {
   public:
     enum class Result { Value, EndOfFile, NotANumber, OutOfRange, ReadError };
@@ -23,8 +22,8 @@ class NumberScanner {
     NumberScanner(const NumberScanner&) = delete;
     NumberScanner& operator=(const NumberScanner&) = delete;
 
-    // Reads the next number into `value`. A number beyond 32 bits is stored saturated and
-    // reported as OutOfRange; reading stops at its first digit too many.
+    // Reads the next number into `value`, the careful way. A number beyond 32 bits is stored
+    // saturated and reported as OutOfRange; reading stops at its first digit too many.
     Result Next(std::int32_t& value);
 
     // Reads up to `count` numbers into top[count - 1], top[count - 2], ..., top[0]: a column of
