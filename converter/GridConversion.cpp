@@ -129,6 +129,43 @@ std::optional<std::string> WriteBeside(const std::string& output, const std::str
     return std::nullopt;
 }
 
+// Single precision holds every value of these types exactly, and GDAL resamples into it
+// faster; other types are read in double precision.
+bool ExactInSinglePrecision(GDALDataType type) {
+    switch (type) {
+        case GDT_Byte:
+        case GDT_Int16:
+        case GDT_UInt16:
+        case GDT_Float32:
+            return true;
+        default:
+            return false;
+    }
+}
+
+template <class Value>
+bool ReadInto(GDALRasterBandH band, const ReadPlan& plan, GDALRasterIOExtraArg& extra,
+              GDALDataType type, std::vector<double>& values) {
+    std::vector<Value> read(static_cast<std::size_t>(plan.columns) *
+                            static_cast<std::size_t>(plan.rows));
+    if (GDALRasterIOEx(band, GF_Read, static_cast<int>(plan.window.xOffset),
+                       static_cast<int>(plan.window.yOffset), static_cast<int>(plan.window.xSize),
+                       static_cast<int>(plan.window.ySize), read.data(), plan.columns, plan.rows,
+                       type, 0, 0, &extra) != CE_None) {
+        return false;
+    }
+    values.assign(read.begin(), read.end());
+    return true;
+}
+
+// The window, resampled to the plan's size, row by row from the top.
+bool ReadWindow(GDALRasterBandH band, const ReadPlan& plan, GDALRasterIOExtraArg& extra,
+                std::vector<double>& values) {
+    return ExactInSinglePrecision(GDALGetRasterDataType(band))
+               ? ReadInto<float>(band, plan, extra, GDT_Float32, values)
+               : ReadInto<double>(band, plan, extra, GDT_Float64, values);
+}
+
 }  // namespace
 
 ReadPlan PlanRead(const PixelWindow& window) {
@@ -201,12 +238,8 @@ std::variant<ConversionReport, ConversionError> ConvertToGrid(const ConversionOp
         extra.pProgressData = const_cast<std::function<void(double)>*>(&options.progress);
     }
     GDALRasterBandH band = GDALGetRasterBand(handle, options.band);
-    std::vector<double> raw(static_cast<std::size_t>(plan.columns) *
-                            static_cast<std::size_t>(plan.rows));
-    if (GDALRasterIOEx(band, GF_Read, static_cast<int>(plan.window.xOffset),
-                       static_cast<int>(plan.window.yOffset), static_cast<int>(plan.window.xSize),
-                       static_cast<int>(plan.window.ySize), raw.data(), plan.columns, plan.rows,
-                       GDT_Float64, 0, 0, &extra) != CE_None) {
+    std::vector<double> raw;
+    if (!ReadWindow(band, plan, extra, raw)) {
         return Failure(options.source, GdalReason());
     }
 
