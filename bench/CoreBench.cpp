@@ -64,15 +64,17 @@ void FromCharsLoop(const std::string& text, std::vector<int>& cells) {
     benchmark::DoNotOptimize(cells.data());
 }
 
-void BM_Baseline_FromCharsInMemory(benchmark::State& state) {
+using InMemoryLoop = void (*)(const std::string& text, std::vector<int>& cells);
+
+// A baseline loop over the sample already in memory: no I/O at all.
+void BM_Baseline_InMemory(benchmark::State& state, InMemoryLoop loop) {
     const std::string text = bench::ReadWholeFile(VIEWER_SAMPLE_GRID);
     std::vector<int> cells(data::GridCellCount);
     for (auto _ : state) {
-        FromCharsLoop(text, cells);
+        loop(text, cells);
     }
     SetFileBytes(state, text.size());
 }
-BENCHMARK(BM_Baseline_FromCharsInMemory)->Unit(benchmark::kMicrosecond);
 
 // The plain hand-written loop over the file in memory: skip whitespace, an optional sign,
 // digits accumulated in 64 bits, store the value; nothing more (no checks, no report).
@@ -93,15 +95,8 @@ void HandLoop(const std::string& text, std::vector<int>& cells) {
     benchmark::DoNotOptimize(cells.data());
 }
 
-void BM_Baseline_HandLoopInMemory(benchmark::State& state) {
-    const std::string text = bench::ReadWholeFile(VIEWER_SAMPLE_GRID);
-    std::vector<int> cells(data::GridCellCount);
-    for (auto _ : state) {
-        HandLoop(text, cells);
-    }
-    SetFileBytes(state, text.size());
-}
-BENCHMARK(BM_Baseline_HandLoopInMemory)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Baseline_InMemory, FromChars, FromCharsLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Baseline_InMemory, HandLoop, HandLoop)->Unit(benchmark::kMicrosecond);
 
 // Reading the file alone, in the reader's 64 KiB chunks: the I/O that any reader pays.
 void ReadFileOnly() {
