@@ -44,6 +44,8 @@ std::vector<HostileName> HostileNames() {
          true},
         {"Link", QStringLiteral("<a href=\"https://example.invalid/x\">click</a>.txt"), none,
          missing, true},
+        {"VeryLongName", QString(300, QLatin1Char('n')) + ".txt", none,
+         [](const QString& path) { return CannotOpen(path, "File name too long"); }, true},
         {"NamedPipe", QStringLiteral("pipe.txt"),
          [](const QString& path) { QCOMPARE(::mkfifo(QFile::encodeName(path), 0600), 0); },
          [](const QString& path) { return CannotOpen(path, "not a regular file"); }, true},
