@@ -178,6 +178,16 @@ void BM_RenderElevation(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderElevation)->Unit(benchmark::kMicrosecond);
 
+void BM_ComputeElevationStatistics(benchmark::State& state) {
+    const auto grid = bench::LoadSample();
+    for (auto _ : state) {
+        data::ComputeElevationStatistics(*grid);
+        benchmark::DoNotOptimize(grid->ElevationHistogram.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kImageBytes);
+}
+BENCHMARK(BM_ComputeElevationStatistics)->Unit(benchmark::kMicrosecond);
+
 void BM_Baseline_MemcpyImage(benchmark::State& state) {
     std::vector<std::uint32_t> source(data::GridCellCount, 1);
     std::vector<std::uint32_t> target(data::GridCellCount);
