@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "data/ElevationState.h"
 #include "data/ElevationStatistics.h"
@@ -51,6 +54,22 @@ struct NullWindow {
 
     platform::SweepControls Sweep() { return {map, field, progress, pump, pace}; }
 };
+
+// Seconds that `work` takes, for benchmarks that time several things back to back.
+template <typename Work>
+double SecondsOf(const Work& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of paired-round ratios: a slow spell of the machine hits both sides of a round,
+// and the median leaves out the rounds it hit unevenly.
+inline double Median(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 // The sample grid, read and with its statistics computed, as after an Open.
 inline std::unique_ptr<data::ElevationState> LoadSample() {

@@ -5,9 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -124,28 +122,19 @@ void BM_ReaderRatiosInPairedRounds(benchmark::State& state) {
     std::vector<int> cells(data::GridCellCount);
     auto grid = std::make_unique<data::ElevationState>();
     bench::NullProgressBar progress;
-    const auto time = [](const auto& work) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     std::vector<double> toHand, toFromChars, toRead;
     for (auto _ : state) {
-        const double reader = time([&] {
+        const double reader = bench::SecondsOf([&] {
             benchmark::DoNotOptimize(
                 data::ReadElevationGridFile(VIEWER_SAMPLE_GRID, *grid, progress));
         });
-        toHand.push_back(reader / time([&] { HandLoop(text, cells); }));
-        toFromChars.push_back(reader / time([&] { FromCharsLoop(text, cells); }));
-        toRead.push_back(reader / time([&] { ReadFileOnly(); }));
+        toHand.push_back(reader / bench::SecondsOf([&] { HandLoop(text, cells); }));
+        toFromChars.push_back(reader / bench::SecondsOf([&] { FromCharsLoop(text, cells); }));
+        toRead.push_back(reader / bench::SecondsOf([&] { ReadFileOnly(); }));
     }
-    const auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["reader_to_hand_loop"] = median(toHand);
-    state.counters["reader_to_from_chars"] = median(toFromChars);
-    state.counters["reader_to_read_only"] = median(toRead);
+    state.counters["reader_to_hand_loop"] = bench::Median(toHand);
+    state.counters["reader_to_from_chars"] = bench::Median(toFromChars);
+    state.counters["reader_to_read_only"] = bench::Median(toRead);
 }
 BENCHMARK(BM_ReaderRatiosInPairedRounds)->Unit(benchmark::kMillisecond)->Iterations(80);
 

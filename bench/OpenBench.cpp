@@ -12,7 +12,9 @@
 
 #include "BenchSupport.h"
 #include "data/ElevationState.h"
+#include "render/ElevationRendering.h"
 #include "window/Application.h"
+#include "window/FormSurface.h"
 #include "window/Unit1.h"
 
 namespace {
@@ -54,6 +56,19 @@ void BM_ReadSampleAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSampleAlone)->Unit(benchmark::kMillisecond);
 
+// The colour map drawn into the window's own surface (no repaint): the part of an Open that
+// turns cells into the screen's pixels.
+void BM_RenderElevationOnSurface(benchmark::State& state) {
+    const auto grid = bench::LoadSample();
+    window::FormSurface surface;
+    bench::NullProgressBar progress;
+    for (auto _ : state) {
+        render::RenderElevation(*grid, surface, progress);
+        benchmark::DoNotOptimize(surface.Map().Image().constBits());
+    }
+}
+BENCHMARK(BM_RenderElevationOnSurface)->Unit(benchmark::kMicrosecond);
+
 void BM_OpenSampleOnWindow(benchmark::State& state) {
     ShownForm form;
     for (auto _ : state) {
@@ -62,6 +77,28 @@ void BM_OpenSampleOnWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OpenSampleOnWindow)->Unit(benchmark::kMillisecond);
+
+// The whole Open against the reader alone in paired rounds (see BenchSupport.h): the counter is
+// the median of the per-round ratios, steadier on a shared machine than two separate figures.
+void BM_OpenToReaderInPairedRounds(benchmark::State& state) {
+    ShownForm form;
+    auto grid = std::make_unique<data::ElevationState>();
+    bench::NullProgressBar progress;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double reader = bench::SecondsOf([&] {
+            benchmark::DoNotOptimize(
+                data::ReadElevationGridFile(VIEWER_SAMPLE_GRID, *grid, progress));
+        });
+        const double open = bench::SecondsOf([&] {
+            form.Click("ButtonOpenFile");
+            QCoreApplication::processEvents();
+        });
+        ratios.push_back(open / reader);
+    }
+    state.counters["open_to_reader"] = bench::Median(ratios);
+}
+BENCHMARK(BM_OpenToReaderInPairedRounds)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // A whole Flood on the window without the pace: every level drawn, shown and its events
 // pumped. Run it with QT_QPA_PLATFORM=xcb in an X server to time the real screen.
