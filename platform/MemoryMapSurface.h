@@ -17,8 +17,13 @@ class MemoryMapSurface final : public MapSurface {
         : height_(height), pixels_(Index(width, 0), background) {}
 
     void SetPixel(int x, int y, Color color) override { pixels_[Index(x, y)] = color; }
-    void SetColumn(int x, int top, std::span<const Color> colors) override {
-        std::copy(colors.begin(), colors.end(), pixels_.begin() + Index(x, top));
+    void SetBlock(int left, int top, int width, std::span<const Color> rows) override {
+        const Color* source = rows.data();
+        for (int y = top; source != rows.data() + rows.size(); ++y) {
+            for (int x = left; x < left + width; ++x) {
+                pixels_[Index(x, y)] = *source++;
+            }
+        }
     }
 
     Color Pixel(int x, int y) const { return pixels_[Index(x, y)]; }

@@ -17,9 +17,10 @@ class MapSurface {
   public:
     virtual ~MapSurface() = default;
     virtual void SetPixel(int x, int y, Color color) = 0;
-    // Sets the pixels (x, top), (x, top + 1), ... to the given colours, as that many SetPixel
-    // calls would. Whole columns are the unit in which the map is redrawn.
-    virtual void SetColumn(int x, int top, std::span<const Color> colors) = 0;
+    // Sets the pixels of the rectangle `width` pixels wide whose top-left corner is (left, top)
+    // to the given colours, row after row, as that many SetPixel calls would. A whole column is
+    // a block one pixel wide.
+    virtual void SetBlock(int left, int top, int width, std::span<const Color> rows) = 0;
 };
 
 // The histogram panel: a pen that moves and draws lines, and text. Anything outside the panel

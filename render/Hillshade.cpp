@@ -27,7 +27,7 @@ void RenderHillshade(data::ElevationState& state, platform::MapSurface& map,
                 std::int64_t{grid(x + lowerSide, y + 1)} - grid(x - lowerSide, y - 1);
             column[static_cast<std::size_t>(y - 1)] = palette(rise + kFlatOffset);
         }
-        map.SetColumn(x, 1, column);
+        map.SetBlock(x, 1, 1, column);
     }
     state.GrayMode = false;
 }

@@ -17,8 +17,8 @@ class FormSurface final : public QWidget, public platform::MapSurface {
     explicit FormSurface(QWidget* parent = nullptr);
 
     void SetPixel(int x, int y, platform::Color color) override { map_.SetPixel(x, y, color); }
-    void SetColumn(int x, int top, std::span<const platform::Color> colors) override {
-        map_.SetColumn(x, top, colors);
+    void SetBlock(int left, int top, int width, std::span<const platform::Color> rows) override {
+        map_.SetBlock(left, top, width, rows);
     }
 
     RetainedImage& Map() { return map_; }

@@ -14,21 +14,21 @@ void RetainedImage::Resize(QSize deviceSize) {
     Erase();
 }
 
-void RetainedImage::SetColumn(int x, int top, std::span<const platform::Color> colors) {
-    const int count = static_cast<int>(colors.size());
-    if (x < 0 || x >= image_.width() || top < 0 || top + count > image_.height()) {
-        for (int i = 0; i < count; ++i) {
-            SetPixel(x, top + i, colors[static_cast<std::size_t>(i)]);
+void RetainedImage::SetBlock(int left, int top, int width, std::span<const platform::Color> rows) {
+    const int height = static_cast<int>(rows.size()) / width;
+    const QRect block(left, top, width, height);
+    if (!image_.rect().contains(block)) {
+        for (int i = 0; i < width * height; ++i) {
+            SetPixel(left + i % width, top + i / width, rows[static_cast<std::size_t>(i)]);
         }
         return;
     }
-    const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    QRgb* pixel = reinterpret_cast<QRgb*>(image_.scanLine(top)) + x;
-    for (const platform::Color color : colors) {
-        *pixel = ToArgb(color);
-        pixel += stride;
+    const platform::Color* source = rows.data();
+    for (int y = top; y < top + height; ++y, source += width) {
+        QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y)) + left;
+        std::transform(source, source + width, row, ToArgb);
     }
-    MarkDirty(QRect(x, top, 1, count));
+    MarkDirty(block);
 }
 
 void RetainedImage::SetRow(int y, int left, int right, platform::Color color) {

@@ -26,8 +26,9 @@ class RetainedImage {
         reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = ToArgb(color);
         MarkDirty(QRect(x, y, 1, 1));
     }
-    // Sets (x, top), (x, top + 1), ... to the colours; what falls outside is clipped.
-    void SetColumn(int x, int top, std::span<const platform::Color> colors);
+    // Sets the rectangle `width` pixels wide at (left, top) to the colours, given row after row;
+    // what falls outside is clipped.
+    void SetBlock(int left, int top, int width, std::span<const platform::Color> rows);
     // Sets the pixels (left, y) up to (right - 1, y) to the colour; what falls outside is clipped.
     void SetRow(int y, int left, int right, platform::Color color);
     // Writes `text` in the owner's font, which the screen scale enlarges, with its top-left

@@ -25,9 +25,9 @@ class RecordingMap final : public platform::MapSurface {
         ++writes;
         image.SetPixel(x, y, color);
     }
-    void SetColumn(int x, int top, std::span<const platform::Color> colors) override {
-        writes += static_cast<long>(colors.size());
-        image.SetColumn(x, top, colors);
+    void SetBlock(int left, int top, int width, std::span<const platform::Color> rows) override {
+        writes += static_cast<long>(rows.size());
+        image.SetBlock(left, top, width, rows);
     }
 
     platform::MemoryMapSurface image{data::GridColumns, data::GridRows, kUnpainted};
