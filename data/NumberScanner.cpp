@@ -31,23 +31,23 @@ struct Breaks {
     const char* lastLineStart = nullptr;
 };
 
-// memchr and memrchr go through the chunk many bytes at a time; a loop of ours would not.
+// memchr goes through the chunk many bytes at a time; a loop of ours would not. The last break
+// is the last one either search met, so nothing goes through the chunk a third time.
 Breaks CountBreaks(const char* begin, const char* end, bool afterCarriageReturn) {
     const auto find = [end](const char* from, char c) {
         return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
     };
     Breaks breaks;
+    const char* last = nullptr;
     for (const char* q = find(begin, '\n'); q != nullptr; q = find(q + 1, '\n')) {
         ++breaks.count;
+        last = q;
     }
     breaks.count -= afterCarriageReturn && begin < end && *begin == '\n';
     for (const char* q = find(begin, '\r'); q != nullptr; q = find(q + 1, '\r')) {
         breaks.count += q + 1 == end || q[1] != '\n';  // the LF of a CR LF pair counted already
+        last = std::max(last, q, std::less<>());
     }
-    const auto length = static_cast<std::size_t>(end - begin);
-    const auto* feed = static_cast<const char*>(::memrchr(begin, '\n', length));
-    const auto* ret = static_cast<const char*>(::memrchr(begin, '\r', length));
-    const char* last = std::max(feed, ret, std::less<>());
     breaks.lastLineStart = last != nullptr ? last + 1 : nullptr;
     return breaks;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -24,8 +25,10 @@ class RampPalette {
         if (table_.empty()) {
             return RampColor(span_, offset, grayMode_);
         }
-        const std::int64_t index = offset < 0 ? 0 : (offset > lastIndex_ ? lastIndex_ : offset);
-        return table_[static_cast<std::size_t>(index)];
+        // Clamped without a branch: cells below the range (the sea, at zero) and cells within it
+        // alternate along every coast, and a branch on them mispredicts.
+        const std::int64_t nonNegative = offset & ~(offset >> 63);
+        return table_[static_cast<std::size_t>(std::min(nonNegative, lastIndex_))];
     }
 
   private:

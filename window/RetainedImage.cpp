@@ -23,10 +23,11 @@ void RetainedImage::SetBlock(int left, int top, int width, std::span<const platf
         }
         return;
     }
+    // One detach check for the block (scanLine checks on every call; that showed in profiles).
+    uchar* line = image_.scanLine(top);
     const platform::Color* source = rows.data();
-    for (int y = top; y < top + height; ++y, source += width) {
-        QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y)) + left;
-        std::transform(source, source + width, row, ToArgb);
+    for (int y = 0; y < height; ++y, source += width, line += image_.bytesPerLine()) {
+        std::transform(source, source + width, reinterpret_cast<QRgb*>(line) + left, ToArgb);
     }
     MarkDirty(block);
 }
