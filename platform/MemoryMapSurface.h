@@ -9,20 +9,19 @@
 
 namespace platform {
 
-// A map surface that keeps its pixels in memory, column by column like the grid. Pixels never
-// written hold `background`. Used wherever a picture is computed away from the screen.
+// A map surface that keeps its pixels in memory, row by row like a picture on the screen.
+// Pixels never written hold `background`. Used wherever a picture is computed away from the
+// screen.
 class MemoryMapSurface final : public MapSurface {
   public:
     MemoryMapSurface(int width, int height, Color background)
-        : height_(height), pixels_(Index(width, 0), background) {}
+        : width_(width), pixels_(Index(0, height), background) {}
 
     void SetPixel(int x, int y, Color color) override { pixels_[Index(x, y)] = color; }
     void SetBlock(int left, int top, int width, std::span<const Color> rows) override {
-        const Color* source = rows.data();
-        for (int y = top; source != rows.data() + rows.size(); ++y) {
-            for (int x = left; x < left + width; ++x) {
-                pixels_[Index(x, y)] = *source++;
-            }
+        auto target = pixels_.begin() + Index(left, top);
+        for (auto row = rows.begin(); row != rows.end(); row += width, target += width_) {
+            std::copy(row, row + width, target);
         }
     }
 
@@ -30,11 +29,9 @@ class MemoryMapSurface final : public MapSurface {
     const std::vector<Color>& Pixels() const { return pixels_; }
 
   private:
-    std::ptrdiff_t Index(int x, int y) const {
-        return static_cast<std::ptrdiff_t>(x) * height_ + y;
-    }
+    std::ptrdiff_t Index(int x, int y) const { return static_cast<std::ptrdiff_t>(y) * width_ + x; }
 
-    int height_;
+    int width_;
     std::vector<Color> pixels_;
 };
 
