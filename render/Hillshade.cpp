@@ -1,7 +1,6 @@
 #include "render/Hillshade.h"
 
-#include <array>
-
+#include "render/ColumnBands.h"
 #include "render/RampColor.h"
 
 namespace render {
@@ -20,15 +19,14 @@ void RenderHillshade(data::ElevationState& state, platform::MapSurface& map,
     // Away from the sun: the lower-right neighbour minus the upper-left one (sun at the upper
     // left), or the lower-left minus the upper-right (sun at the upper right).
     const int lowerSide = direction == SunDirection::UpperLeft ? 1 : -1;
-    std::array<platform::Color, data::GridRows - 2> column{};
-    for (int x = 1; x < data::GridColumns - 1; ++x) {
-        for (int y = 1; y < data::GridRows - 1; ++y) {
+    DrawColumnsInBands(
+        map, 1, data::GridColumns - 1, 1, data::GridRows - 2,
+        [&](int x, int y) {
             const std::int64_t rise =
                 std::int64_t{grid(x + lowerSide, y + 1)} - grid(x - lowerSide, y - 1);
-            column[static_cast<std::size_t>(y - 1)] = palette(rise + kFlatOffset);
-        }
-        map.SetBlock(x, 1, 1, column);
-    }
+            return palette(rise + kFlatOffset);
+        },
+        [](int) {});
     state.GrayMode = false;
 }
 

@@ -25,8 +25,9 @@ void RetainedImage::SetBlock(int left, int top, int width, std::span<const platf
     }
     // One detach check for the block (scanLine checks on every call; that showed in profiles).
     uchar* line = image_.scanLine(top);
+    const qsizetype stride = image_.bytesPerLine();
     const platform::Color* source = rows.data();
-    for (int y = 0; y < height; ++y, source += width, line += image_.bytesPerLine()) {
+    for (int y = 0; y < height; ++y, source += width, line += stride) {
         std::transform(source, source + width, reinterpret_cast<QRgb*>(line) + left, ToArgb);
     }
     MarkDirty(block);
