@@ -54,7 +54,7 @@ Breaks CountBreaks(const char* begin, const char* end, bool afterCarriageReturn)
 
 }  // namespace
 
-NumberScanner::NumberScanner(int fd) : fd_(fd), storage_(new char[kChunk + 1]()) {
+NumberScanner::NumberScanner(int fd) : fd_(fd), storage_(new char[kChunk + kLoadSlack]()) {
     data_ = storage_.get();
     cur_ = end_ = data_;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -11,9 +13,10 @@ namespace data {
 //
 // Each chunk is followed by a NUL sentinel, which is neither digit nor whitespace, so the loops
 // stop at the chunk's end without a bounds check per byte and only then ask whether they hit
-// the end. The common token (up to nine digits, inside the chunk) takes the inline loop alone;
-// any other token goes digit by digit, carrying its sign and value across chunk ends. Where a
-// failure is, and its text, are worked out only when one happens.
+// the end. The common token (one to four plain digits, or a sign and up to nine, inside the
+// chunk) takes the inline loop alone; any other token goes digit by digit, carrying its sign
+// and value across chunk ends. Where a failure is, and its text, are worked out only when one
+// happens.
 class NumberScanner {
   public:
     enum class Result { Value, EndOfFile, NotANumber, OutOfRange, ReadError };
@@ -44,14 +47,39 @@ class NumberScanner {
 
   private:
     static constexpr std::size_t kChunk = 64 * 1024;
+    static constexpr std::size_t kLoadSlack = 8;  // the sentinel and what an 8-byte load reads
 
     static bool IsWhitespace(char c) {
         return c == ' ' || static_cast<unsigned char>(c - '\t') < 5;  // \t \n \v \f \r
     }
     static unsigned DigitOf(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
+    // The eight bytes at p less '0' each, first byte lowest. The chunk's storage has room for
+    // the load past the sentinel.
+    static std::uint64_t DigitValues(const char* p) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word - 0x3030303030303030u;
+    }
+    // How many of those bytes, from the first, were digits.
+    static int LeadingDigits(std::uint64_t values) {
+        // A byte's top bit ends up set when its value is 10 or more, or was below '0'.
+        const std::uint64_t notDigit =
+            ((values + 0x7676767676767676u) | values) & 0x8080808080808080u;
+        return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
+    }
+    // The number the first `length` digit values make.
+    template <int length>
+    static std::uint32_t ValueOfDigits(std::uint64_t values) {
+        std::uint32_t value = 0;
+        for (int k = 0; k < length; ++k) {
+            value = value * 10 + static_cast<std::uint32_t>((values >> (8 * k)) & 0xff);
+        }
+        return value;
+    }
 
     std::int64_t OffsetOf(const char* p) const { return chunkOffset_ + (p - data_); }
     Result AtEndOfFile();
+    static const char* ReadLongToken(const char* p, std::uint32_t& value);
     Result SlowToken(const char* token, std::int32_t& value);
     void Locate(const char* token);
     void AccountChunk();
@@ -88,17 +116,32 @@ inline int NumberScanner::ReadUpwards(std::int32_t* top, int count, Result& fail
             ++p;
         }
         const char* const token = p;
-        bool negative = false;
-        if (*p == '-' || *p == '+') [[unlikely]] {  // a branch: signs are rare, and a branch
-            negative = *p == '-';                   // lets the digits be read before it is known
-            ++p;
+        // Short plain numbers, the common case, from one 8-byte load: each length is a branch
+        // with its own step, so the next token's address is known before the digits are.
+        const std::uint64_t digits = DigitValues(p);
+        std::uint32_t value = 0;
+        switch (LeadingDigits(digits)) {
+            case 1:
+                value = ValueOfDigits<1>(digits);
+                p += 1;
+                break;
+            case 2:
+                value = ValueOfDigits<2>(digits);
+                p += 2;
+                break;
+            case 3:
+                value = ValueOfDigits<3>(digits);
+                p += 3;
+                break;
+            case 4:
+                value = ValueOfDigits<4>(digits);
+                p += 4;
+                break;
+            default:
+                p = ReadLongToken(p, value);
         }
-        const char* const digits = p;
-        std::uint32_t magnitude = 0;  // nine digits fit; more go the careful way
-        for (unsigned digit; (digit = DigitOf(*p)) < 10; ++p) {
-            magnitude = magnitude * 10 + digit;
-        }
-        if (p == end_ || p == digits || p - digits > 9) [[unlikely]] {
+        // A chunk's end (the number may go on in the next chunk) or anything unusual.
+        if (p == nullptr || p == end_) [[unlikely]] {
             cur_ = token;
             failure = Next(top[i]);
             if (failure != Result::Value) {
@@ -107,10 +150,30 @@ inline int NumberScanner::ReadUpwards(std::int32_t* top, int count, Result& fail
             p = cur_;
             continue;
         }
-        top[i] = static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
+        top[i] = static_cast<std::int32_t>(value);
     }
     cur_ = p;
     return count;
+}
+
+// A token that is not one to four plain digits: a sign, then up to nine digits. Returns where
+// it ends, or nullptr when it is anything else, for Next to take.
+inline const char* NumberScanner::ReadLongToken(const char* p, std::uint32_t& value) {
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
+    }
+    const char* const digits = p;
+    std::uint32_t magnitude = 0;  // nine digits fit; more go the careful way
+    for (unsigned digit; (digit = DigitOf(*p)) < 10; ++p) {
+        magnitude = magnitude * 10 + digit;
+    }
+    if (p == digits || p - digits > 9) {
+        return nullptr;
+    }
+    value = negative ? 0 - magnitude : magnitude;
+    return p;
 }
 
 }  // namespace data

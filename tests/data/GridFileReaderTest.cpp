@@ -212,6 +212,16 @@ TEST_F(GridFile, TokensAcrossChunkBoundaries) {
     }
 }
 
+// Short plain numbers cut at every place by the end of a chunk, and one that ends with it.
+TEST_F(GridFile, ShortNumbersAcrossChunkBoundaries) {
+    for (const std::size_t cut : {0u, 1u, 2u, 3u, 4u}) {
+        const ReadReport report = Read(Write(std::string(65536 - cut, ' ') + "1234 5 67"));
+        EXPECT_EQ(report.outcome, Outcome::EndOfFile) << cut;
+        EXPECT_EQ(report.valuesRead, 3) << cut;
+        EXPECT_EQ(Cells(), GridOf({1234, 5, 67})) << cut;
+    }
+}
+
 TEST_F(GridFile, NumberStartingInThePreviousChunkIsQuoted) {
     const ReadReport report = Read(Write(std::string(65530, ' ') + "99999999999999"));
     EXPECT_EQ(report.outcome, Outcome::OutOfRange);
