@@ -69,12 +69,17 @@ void BM_RenderElevationOnSurface(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderElevationOnSurface)->Unit(benchmark::kMicrosecond);
 
+// The whole Open, with the command and the repaint that follows it also timed apart.
 void BM_OpenSampleOnWindow(benchmark::State& state) {
     ShownForm form;
+    double command = 0;
+    double repaint = 0;
     for (auto _ : state) {
-        form.Click("ButtonOpenFile");
-        QCoreApplication::processEvents();  // the repaint of what was drawn
+        command += bench::SecondsOf([&] { form.Click("ButtonOpenFile"); });
+        repaint += bench::SecondsOf([&] { QCoreApplication::processEvents(); });
     }
+    state.counters["command_us"] = command * 1e6 / static_cast<double>(state.iterations());
+    state.counters["repaint_us"] = repaint * 1e6 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_OpenSampleOnWindow)->Unit(benchmark::kMillisecond);
 

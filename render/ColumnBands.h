@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <type_traits>
 
 #include "data/ElevationState.h"
 #include "platform/WindowOperations.h"
@@ -23,10 +24,17 @@ void DrawColumnsInBands(platform::MapSurface& map, int left, int right, int top,
     for (int bandLeft = left; bandLeft < right; bandLeft += kBand) {
         const int width = std::min(kBand, right - bandLeft);
         platform::Color* out = band.data();
-        for (int y = top; y < top + height; ++y) {
-            for (int x = bandLeft; x < bandLeft + width; ++x) {
-                *out++ = colorAt(x, y);
+        const auto fillRows = [&](auto bandWidth) {
+            for (int y = top; y < top + height; ++y) {
+                for (int x = bandLeft; x < bandLeft + bandWidth; ++x) {
+                    *out++ = colorAt(x, y);
+                }
             }
+        };
+        if (width == kBand) {
+            fillRows(std::integral_constant<int, kBand>{});  // a fixed count: unrolled
+        } else {
+            fillRows(width);
         }
         map.SetBlock(bandLeft, top, width, std::span(band.data(), out));
         for (int x = bandLeft; x < bandLeft + width; ++x) {
