@@ -12,9 +12,11 @@
 
 #include "BenchSupport.h"
 #include "data/ElevationState.h"
+#include "data/StatisticsCommand.h"
 #include "render/ElevationRendering.h"
 #include "window/Application.h"
 #include "window/FormSurface.h"
+#include "window/PaintBox.h"
 #include "window/Unit1.h"
 
 namespace {
@@ -37,8 +39,10 @@ class ShownForm {
         }
     }
     // Presses a button of the window, as a person (and the tests) would.
-    void Click(const char* button) {
-        form_.findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+    void Click(const char* button) { Find<QAbstractButton>(button)->click(); }
+    template <typename Widget>
+    Widget* Find(const char* name) {
+        return form_.findChild<Widget*>(QString::fromLatin1(name));
     }
 
   private:
@@ -68,6 +72,18 @@ void BM_RenderElevationOnSurface(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderElevationOnSurface)->Unit(benchmark::kMicrosecond);
+
+// The histogram chart drawn on the window's panel (no repaint): 1500 bars and their labels.
+void BM_DrawHistogramChartOnPanel(benchmark::State& state) {
+    const auto grid = bench::LoadSample();
+    ShownForm form;
+    auto& panel = *form.Find<window::PaintBox>("PaintBox1");
+    for (auto _ : state) {
+        data::DrawHistogramChart(*grid, panel);
+        panel.Picture().Flush();
+    }
+}
+BENCHMARK(BM_DrawHistogramChartOnPanel)->Unit(benchmark::kMicrosecond);
 
 // The whole Open, with the command and the repaint that follows it also timed apart.
 void BM_OpenSampleOnWindow(benchmark::State& state) {

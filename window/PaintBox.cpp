@@ -9,14 +9,25 @@ namespace window {
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent), picture_(*this, QSize(0, 0)) {}
 
 // The panel's size is fixed by the layout, but a hidden widget gets no resize event, so the
-// picture takes the panel's size in device pixels when it is first drawn on (and again if the
-// window moves to a screen of another scale).
+// picture takes the panel's size in device pixels when it is first drawn on, and again when
+// the panel's size or its screen has changed. Asking the screen's scale costs more than
+// drawing a bar, and a chart draws 1500 of them, so it is asked only then.
 RetainedImage& PaintBox::Canvas() {
-    const QSize deviceSize = (QSizeF(size()) * devicePixelRatioF()).toSize();
-    if (picture_.Image().size() != deviceSize) {
-        picture_.Resize(deviceSize);
+    if (size() != sizedFor_) {
+        const QSize deviceSize = (QSizeF(size()) * devicePixelRatioF()).toSize();
+        if (picture_.Image().size() != deviceSize) {
+            picture_.Resize(deviceSize);
+        }
+        sizedFor_ = size();
     }
     return picture_;
+}
+
+bool PaintBox::event(QEvent* event) {
+    if (event->type() == QEvent::ScreenChangeInternal) {
+        sizedFor_ = QSize();  // the new screen may have another scale
+    }
+    return QWidget::event(event);
 }
 
 // Bresenham from the pen to (x, y), the end point left out, clipped by the picture.

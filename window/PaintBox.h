@@ -26,6 +26,7 @@ class PaintBox final : public QWidget, public platform::ChartSurface {
     void MouseDown();
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -33,6 +34,7 @@ class PaintBox final : public QWidget, public platform::ChartSurface {
     RetainedImage& Canvas();
 
     RetainedImage picture_;
+    QSize sizedFor_;  // the panel's size when the picture's size was last checked
     QPoint pen_;
 };
 
