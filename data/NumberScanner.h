@@ -62,7 +62,9 @@ class NumberScanner {
     }
     // How many of those bytes, from the first, were digits.
     static int LeadingDigits(std::uint64_t values) {
-        // A byte's top bit ends up set when its value is 10 or more, or was below '0'.
+        // A byte's top bit ends up set when its value is 10 or more, or was below '0'. Borrows
+        // and carries between bytes start only at a byte that is no digit and run towards the
+        // later bytes, so they may garble what follows the first non-digit but never it.
         const std::uint64_t notDigit =
             ((values + 0x7676767676767676u) | values) & 0x8080808080808080u;
         return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
