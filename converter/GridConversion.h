@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,67 +13,78 @@ namespace converter {
 inline constexpr int GridColumns = 492;
 inline constexpr int GridRows = 563;
 
-// The part of the raster to take, in pixels (columns from the left, rows from the top).
-struct PixelWindow {
-    double xOffset = 0;
-    double yOffset = 0;
-    double xSize = 0;
-    double ySize = 0;
-};
-
-// A region in the raster's georeferenced coordinates: upper-left and lower-right corners.
-struct ProjectedWindow {
-    double upperLeftX = 0;
-    double upperLeftY = 0;
-    double lowerRightX = 0;
-    double lowerRightY = 0;
-};
-
 struct ConversionOptions {
     std::string source;
     std::string output;
-    int band = 1;
-    std::optional<PixelWindow> sourceWindow;         // -srcwin
-    std::optional<ProjectedWindow> projectedWindow;  // -projwin
-    std::optional<std::string> resampling;           // -r; by default average when shrinking
-    double scaleFactor = 1;                          // value * scaleFactor + offset
+    // GDAL's own translate options (-b, -srcwin, -projwin, -projwin_srs, -epo, -eco, -scale,
+    // -unscale, -a_nodata, -a_scale, -a_offset, ...), as gdal_translate takes them. Options
+    // that would change the grid's own shape or type are refused (RefusedTranslateOption).
+    std::vector<std::string> translateArguments;
+    std::optional<std::string> resampling;  // -r; by default average when shrinking
+    bool stretch = false;                   // fill the whole grid, ignoring proportions
+    double scaleFactor = 1;                 // value * scaleFactor + offset, after the band's own
     double offset = 0;
-    // Called with the share done, 0..1, while a large window (16 million pixels or more) is
-    // read.
+    // Called with the share done, 0..1, while a window of at least `progressFromPixels`
+    // pixels is read.
     std::function<void(double)> progress;
+    double progressFromPixels = 4096.0 * 4096.0;
 };
+
+// Which part of the grid a conversion fills and how large each cell is on the ground.
+struct ReadPlan {
+    int columns = 0;  // the part of the grid that the raster fills, from the top left
+    int rows = 0;
+};
+
+// The size of the picture that a window of `width` x `height` pixels makes, each pixel
+// `pixelWidth` x `pixelHeight` on the ground: the largest that fits the grid with square cells,
+// never larger than the window (nothing is enlarged). With `stretch`, the whole grid, but still
+// never larger than the window.
+ReadPlan PlanRead(int width, int height, double pixelWidth, double pixelHeight, bool stretch);
 
 // What the conversion did, for the program to tell.
 struct ConversionReport {
-    int columnsTaken = 0;  // the part of the grid that the raster fills, from the top left
-    int rowsTaken = 0;
+    int pixelColumns = 0;  // the window read from the raster
+    int pixelRows = 0;
+    ReadPlan plan;
+    double cellWidth = 0;  // on the ground, in `unit`
+    double cellHeight = 0;
+    std::string unit;  // "m", the map's unit name, or "pixels" without georeferencing
     std::string resampling;
-    std::int64_t noDataCells = 0;  // cells that became 0 for want of data
+    std::int64_t noDataCells = 0;  // cells of the window that became 0 for want of data
     std::int64_t clampedCells = 0;
+    std::int32_t lowest = 0;  // the range of the elevations written (cells with data)
+    std::int32_t highest = 0;
 };
 
 // A failure: a one-line reason naming the file it concerns.
 struct ConversionError {
+    enum class Kind {
+        Failed,         // GDAL read it and failed, or the output cannot be written
+        NotRecognised,  // no GDAL driver takes the source as a raster
+        Usage,          // the options themselves are wrong
+    };
+    Kind kind = Kind::Failed;
     std::string message;
 };
 
-// Which part of the raster a conversion reads and how large a picture it makes of it: the
-// part is shrunk to fit the grid, never enlarged; what it does not fill stays 0.
-struct ReadPlan {
-    PixelWindow window;
-    int columns = 0;
-    int rows = 0;
-};
-
-ReadPlan PlanRead(const PixelWindow& window);
+// The reason an option of gdal_translate's is refused here, or nothing when it is taken.
+std::optional<std::string> RefusedTranslateOption(const std::string& option);
 
 // A value of the raster as the grid holds it: scaled and offset, rounded to the nearest whole
-// number, clamped to 32 bits; nothing (no data) for a no-data value or one that is not a number.
+// number, clamped to 32 bits; nothing (no data) for a value that is not a number.
 std::optional<std::int32_t> GridValue(double raw, double scaleFactor, double offset, bool& clamped);
 
 // The grid file's text: column by column from the left, each column from its bottom row up,
 // one column a line. `cells` is row by row from the top, GridColumns wide.
 std::string GridFileText(const std::vector<std::int32_t>& cells);
+
+// A name as a one-line message shows it: control bytes written as \xHH.
+std::string PrintableName(const std::string& name);
+
+// Makes GDAL safe for a raster from anywhere, as the viewer's child process runs it: no raw
+// local files or devices behind a VRT, no network.
+void RestrictGdalForUntrustedRasters();
 
 // Reads the raster through GDAL and writes the grid file. The file is written beside the
 // output and renamed onto it only when complete, so a failure leaves no partial file.

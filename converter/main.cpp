@@ -1,146 +1,105 @@
 // elevation-convert: writes the viewer's grid file from any raster that GDAL reads.
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "converter/Arguments.h"
 #include "converter/GridConversion.h"
+#include "converter/Summary.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: elevation-convert [options] SOURCE OUTPUT\n"
-    "\n"
-    "Writes the elevation viewer's grid file (492 x 563 whole numbers, column by column from\n"
-    "the left, each column from its bottom row up) from a raster that GDAL reads: GeoTIFF,\n"
-    "ESRI ASCII grid, SRTM .hgt and many more.\n"
-    "\n"
-    "By default the whole raster is shrunk to the grid. A raster (or window) smaller than the\n"
-    "grid is not enlarged: it fills the grid from the top left, and the rest is 0 (no data).\n"
-    "\n"
-    "Options:\n"
-    "  -b BAND                     the band to read (default 1)\n"
-    "  -srcwin XOFF YOFF XSIZE YSIZE\n"
-    "                              a window in pixels; 492 563 as its size reads it at full\n"
-    "                              resolution\n"
-    "  -projwin ULX ULY LRX LRY    a region in the raster's georeferenced coordinates\n"
-    "  -r METHOD                   resampling: nearest, bilinear, cubic, cubicspline, lanczos,\n"
-    "                              average, mode, gauss (default: average when shrinking)\n"
-    "  -scale_factor F             multiply each value by F (feet to metres: 0.3048)\n"
-    "  -offset O                   then add O\n"
-    "  -q                          no progress line\n"
-    "  --help                      this text\n"
-    "\n"
-    "Values are rounded to the nearest whole number and clamped to 32 bits; no-data cells\n"
-    "become 0, which the viewer treats as missing. The output is written beside OUTPUT and\n"
-    "renamed onto it when complete.\n";
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+constexpr int kNotRecognised = 3;
 
-[[noreturn]] void UsageError(const std::string& message) {
-    std::fprintf(stderr, "elevation-convert: %s\nTry 'elevation-convert --help'.\n",
-                 message.c_str());
-    std::exit(2);
-}
-
-double NumberArgument(const std::vector<std::string_view>& args, std::size_t& i,
-                      std::string_view option) {
-    if (i + 1 >= args.size()) {
-        UsageError(std::string(option) + " needs a number");
-    }
-    const std::string text(args[++i]);
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0') {
-        UsageError(std::string(option) + ": \"" + text + "\" is not a number");
-    }
-    return value;
-}
-
-converter::ConversionOptions ParseArguments(const std::vector<std::string_view>& args) {
-    converter::ConversionOptions options;
-    std::vector<std::string> files;
-    bool quiet = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        const auto number = [&] { return NumberArgument(args, i, arg); };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else if (arg == "-b") {
-            options.band = static_cast<int>(number());
-        } else if (arg == "-srcwin") {
-            options.sourceWindow = converter::PixelWindow{number(), number(), number(), number()};
-        } else if (arg == "-projwin") {
-            options.projectedWindow =
-                converter::ProjectedWindow{number(), number(), number(), number()};
-        } else if (arg == "-r") {
-            if (i + 1 >= args.size()) {
-                UsageError("-r needs a method");
-            }
-            options.resampling = std::string(args[++i]);
-        } else if (arg == "-scale_factor") {
-            options.scaleFactor = number();
-        } else if (arg == "-offset") {
-            options.offset = number();
-        } else if (arg == "-q") {
-            quiet = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            UsageError("unknown option " + std::string(arg));
-        } else {
-            files.emplace_back(arg);
+// The "reading: N%" line on standard error; an error that comes after it starts a line of its
+// own.
+class ProgressLine {
+  public:
+    void Show(double done) {
+        const int percent = static_cast<int>(done * 100);
+        if (percent != shown_) {
+            shown_ = percent;
+            open_ = percent < 100;
+            std::fprintf(stderr, "\rreading: %3d%%%s", percent, open_ ? "" : "\n");
         }
     }
-    if (files.size() != 2) {
-        UsageError("a SOURCE raster and an OUTPUT file are needed");
+    void End() {
+        if (open_) {
+            std::fputc('\n', stderr);
+            open_ = false;
+        }
     }
-    if (options.sourceWindow && options.projectedWindow) {
-        UsageError("-srcwin and -projwin do not go together");
+
+  private:
+    int shown_ = -1;
+    bool open_ = false;
+};
+
+// The viewer's child reports in thousandths, one line each, as soon as they come.
+void ReportToViewer(double done) {
+    static int shown = -1;
+    const int permille = static_cast<int>(done * 1000);
+    if (permille != shown) {
+        shown = permille;
+        std::printf("progress %d\n", permille);
+        std::fflush(stdout);
     }
-    options.source = files[0];
-    options.output = files[1];
-    if (!quiet) {
-        options.progress = [shown = -1](double done) mutable {
-            const int percent = static_cast<int>(done * 100);
-            if (percent != shown) {
-                shown = percent;
-                std::fprintf(stderr, "\rreading: %3d%%%s", percent, percent >= 100 ? "\n" : "");
-            }
-        };
-    }
-    return options;
 }
 
-void Tell(const converter::ConversionReport& report, const std::string& output) {
-    if (report.columnsTaken < converter::GridColumns || report.rowsTaken < converter::GridRows) {
-        std::fprintf(stderr,
-                     "elevation-convert: the raster fills %d x %d cells of the %d x %d grid from "
-                     "its top left; the rest of %s is 0 (no data)\n",
-                     report.columnsTaken, report.rowsTaken, converter::GridColumns,
-                     converter::GridRows, output.c_str());
+int Fail(const converter::ConversionError& error, bool forViewer) {
+    std::fprintf(stderr, "elevation-convert: %s\n", error.message.c_str());
+    switch (error.kind) {
+        case converter::ConversionError::Kind::Usage:
+            std::fputs("Try 'elevation-convert --help'.\n", stderr);
+            return kUsage;
+        case converter::ConversionError::Kind::NotRecognised:
+            return forViewer ? kNotRecognised : kFailed;
+        case converter::ConversionError::Kind::Failed:
+            break;
     }
-    if (report.noDataCells > 0) {
-        std::fprintf(stderr, "elevation-convert: %lld cells had no data and are 0\n",
-                     static_cast<long long>(report.noDataCells));
+    return kFailed;
+}
+
+int Convert(converter::Invocation& invocation) {
+    ProgressLine line;
+    converter::ConversionOptions& options = invocation.options;
+    if (invocation.forViewer) {
+        converter::RestrictGdalForUntrustedRasters();
+        options.progress = ReportToViewer;
+        options.progressFromPixels = 0;
+    } else if (!invocation.quiet) {
+        options.progress = [&line](double done) { line.Show(done); };
     }
-    if (report.clampedCells > 0) {
-        std::fprintf(stderr,
-                     "elevation-convert: %lld values did not fit in 32 bits and were "
-                     "clamped\n",
-                     static_cast<long long>(report.clampedCells));
+    const auto result = converter::ConvertToGrid(options);
+    line.End();
+    if (const auto* error = std::get_if<converter::ConversionError>(&result)) {
+        return Fail(*error, invocation.forViewer);
     }
+    if (!invocation.quiet) {
+        for (const std::string& told : converter::Summary(
+                 std::get<converter::ConversionReport>(result), options.scaleFactor)) {
+            std::fprintf(stderr, "elevation-convert: %s\n", told.c_str());
+        }
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const converter::ConversionOptions options =
-        ParseArguments(std::vector<std::string_view>(argv + 1, argv + argc));
-    const auto result = converter::ConvertToGrid(options);
-    if (const auto* error = std::get_if<converter::ConversionError>(&result)) {
-        std::fprintf(stderr, "elevation-convert: %s\n", error->message.c_str());
-        return 1;
+    auto parsed = converter::ParseArguments(std::vector<std::string_view>(argv + 1, argv + argc));
+    if (const auto* text = std::get_if<converter::ShowText>(&parsed)) {
+        std::fputs(text->text.c_str(), stdout);
+        return 0;
     }
-    Tell(std::get<converter::ConversionReport>(result), options.output);
-    return 0;
+    if (const auto* problem = std::get_if<converter::UsageProblem>(&parsed)) {
+        return Fail(
+            {converter::ConversionError::Kind::Usage, converter::PrintableName(problem->message)},
+            false);
+    }
+    return Convert(std::get<converter::Invocation>(parsed));
 }

@@ -3,9 +3,11 @@
 
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <ogr_srs_api.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -27,17 +29,34 @@ using converter::GridRows;
 
 // A raster of `width` x `height` pixels whose value at (column, row) is value(column, row),
 // written by GDAL with the given driver; georeferenced with 30-unit pixels from (1000, 9000).
+struct RasterExtras {
+    std::optional<double> noData;
+    std::array<double, 6> transform{1000, 30, 0, 9000, 0, -30};
+    const char* srs = nullptr;  // e.g. "EPSG:4326"
+    double scale = 1;           // the band's own scale and offset
+    double offset = 0;
+};
+
 void MakeRaster(const std::string& path, const char* driver, int width, int height,
                 GDALDataType type, const std::function<double(int, int)>& value,
-                std::optional<double> noData = std::nullopt) {
+                const RasterExtras& extras = {}) {
     GDALAllRegister();
     GDALDatasetH memory =
         GDALCreate(GDALGetDriverByName("MEM"), "", width, height, 1, type, nullptr);
-    const double transform[6] = {1000, 30, 0, 9000, 0, -30};
-    GDALSetGeoTransform(memory, const_cast<double*>(transform));
+    GDALSetGeoTransform(memory, const_cast<double*>(extras.transform.data()));
+    if (extras.srs != nullptr) {
+        OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+        OSRSetFromUserInput(srs, extras.srs);
+        GDALSetSpatialRef(memory, srs);
+        OSRDestroySpatialReference(srs);
+    }
     GDALRasterBandH band = GDALGetRasterBand(memory, 1);
-    if (noData) {
-        GDALSetRasterNoDataValue(band, *noData);
+    if (extras.noData) {
+        GDALSetRasterNoDataValue(band, *extras.noData);
+    }
+    if (extras.scale != 1 || extras.offset != 0) {
+        GDALSetRasterScale(band, extras.scale);
+        GDALSetRasterOffset(band, extras.offset);
     }
     std::vector<double> pixels(static_cast<std::size_t>(width) * height);
     for (int row = 0; row < height; ++row) {
@@ -107,15 +126,16 @@ class Converter : public testing::Test {
 // values rounded to the nearest whole number, no-data as 0.
 TEST_F(Converter, SmallFloatGeoTiffWithNoData) {
     const double values[3][4] = {{10.4, 10.5, -2.5, -9999}, {0, 1, 2, 3}, {1e12, -1e12, 7, 8}};
-    MakeRaster(
-        PathOf("small.tif"), "GTiff", 4, 3, GDT_Float64, [&](int c, int r) { return values[r][c]; },
-        -9999);
+    MakeRaster(PathOf("small.tif"), "GTiff", 4, 3, GDT_Float64,
+               [&](int c, int r) { return values[r][c]; }, {.noData = -9999});
     const auto cells = ConvertAndRead(From(PathOf("small.tif")));
     const std::int32_t expected[3][4] = {
         {10, 11, -3, 0}, {0, 1, 2, 3}, {INT32_MAX, INT32_MIN, 7, 8}};
     EXPECT_EQ(cells, GridOf([&](int x, int y) { return x < 4 && y < 3 ? expected[y][x] : 0; }));
-    EXPECT_EQ(report.columnsTaken, 4);
-    EXPECT_EQ(report.rowsTaken, 3);
+    EXPECT_EQ(report.plan.columns, 4);
+    EXPECT_EQ(report.plan.rows, 3);
+    EXPECT_EQ(report.lowest, INT32_MIN);
+    EXPECT_EQ(report.highest, INT32_MAX);
     EXPECT_EQ(report.noDataCells, 1);
     EXPECT_EQ(report.clampedCells, 2);
 }
@@ -154,23 +174,25 @@ TEST_F(Converter, WindowsInPixelsAndInCoordinates) {
     const auto expected =
         GridOf([&](int x, int y) { return static_cast<std::int32_t>(value(x + 10, y + 20)); });
     converter::ConversionOptions pixels = From(PathOf("wide.tif"));
-    pixels.sourceWindow = converter::PixelWindow{10, 20, GridColumns, GridRows};
+    pixels.translateArguments = {"-srcwin", "10", "20", "492", "563"};
     EXPECT_EQ(ConvertAndRead(pixels), expected);
 
     converter::ConversionOptions projected = From(PathOf("wide.tif"));
-    projected.projectedWindow =
-        converter::ProjectedWindow{1000 + 10 * 30, 9000 - 20 * 30, 1000 + (10 + GridColumns) * 30.0,
-                                   9000 - (20 + GridRows) * 30.0};
+    projected.translateArguments = {"-projwin", "1300", "8400", std::to_string(1000 + 502 * 30),
+                                    std::to_string(9000 - 583 * 30)};
     EXPECT_EQ(ConvertAndRead(projected), expected);
 }
+
+const std::string kTryHelp = "Try 'elevation-convert --help'.\n";
 
 struct ProgramRun {
     int exitCode;
     std::string output;  // standard error and output together
 };
 
-ProgramRun RunConverter(const std::string& arguments) {
-    const std::string command = std::string(CONVERTER_PROGRAM) + " -q " + arguments + " 2>&1";
+ProgramRun RunConverter(const std::string& arguments, const char* quiet = "-q") {
+    const std::string command =
+        std::string(CONVERTER_PROGRAM) + " " + quiet + " " + arguments + " 2>&1";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     char buffer[256];
@@ -195,33 +217,199 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
         {PathOf("missing.tif") + " " + out, 1,
          "elevation-convert: " + PathOf("missing.tif") + ": No such file or directory\n"},
         {"-b 2 " + PathOf("ok.tif") + " " + out, 1,
-         "elevation-convert: " + PathOf("ok.tif") + ": band 2 does not exist (the raster has 1)\n"},
-        {"-srcwin 4 4 8 8 " + PathOf("ok.tif") + " " + out, 1,
          "elevation-convert: " + PathOf("ok.tif") +
-             ": the window 4 4 8 8 lies outside the raster (8 x 8 pixels)\n"},
+             ": Band 2 requested, but only bands 1 to 1 available.\n"},
+        {"-epo -srcwin 4 4 8 8 " + PathOf("ok.tif") + " " + out, 1,
+         "elevation-convert: " + PathOf("ok.tif") +
+             ": -srcwin 4 4 8 8 falls partially outside raster extent.\n"},
         {PathOf("ok.tif") + " " + PathOf("no/such/folder/grid.txt"), 1,
          "elevation-convert: " + PathOf("no/such/folder/grid.txt") +
              ": cannot be written: No such file or directory\n"},
-        {"-r sideways " + PathOf("ok.tif") + " " + out, 1,
-         "elevation-convert: " + PathOf("ok.tif") + ": unknown resampling method \"sideways\"\n"},
+        {"-r sideways " + PathOf("ok.tif") + " " + out, 2,
+         "elevation-convert: " + PathOf("ok.tif") + ": unknown resampling method \"sideways\"\n" +
+             kTryHelp},
         {PathOf("ok.tif"), 2,
-         "elevation-convert: a SOURCE raster and an OUTPUT file are needed\n"
-         "Try 'elevation-convert --help'.\n"},
+         "elevation-convert: a SOURCE raster and an OUTPUT file are needed\n" + kTryHelp},
+        // Options that fight the grid, and values GDAL would read as something else.
+        {"-of GTiff " + PathOf("ok.tif") + " " + out, 2,
+         "elevation-convert: -of is not taken here: the output is always the viewer's grid "
+         "file\n" +
+             kTryHelp},
+        {"-outsize 10 10 " + PathOf("ok.tif") + " " + out, 2,
+         "elevation-convert: -outsize is not taken here: the grid's size is fixed at 492 x 563\n" +
+             kTryHelp},
+        {"-ot Int16 " + PathOf("ok.tif") + " " + out, 2,
+         "elevation-convert: -ot is not taken here: the grid holds whole numbers of 32 bits\n" +
+             kTryHelp},
+        {"-b 2.7 " + PathOf("ok.tif") + " " + out, 2,
+         "elevation-convert: -b: \"2.7\" is not a band number\n" + kTryHelp},
+        {"-b 0 " + PathOf("ok.tif") + " " + out, 2,
+         "elevation-convert: -b: \"0\" is not a band number\n" + kTryHelp},
+        {"-scale_factor nan " + PathOf("ok.tif") + " " + out, 2,
+         "elevation-convert: -scale_factor: \"nan\" is not a number\n" + kTryHelp},
+        {"-projwin 1000 nan 1100 8800 " + PathOf("ok.tif") + " " + out, 2,
+         "elevation-convert: -projwin: \"nan\" is not a number\n" + kTryHelp},
+        {"-frobnicate " + PathOf("ok.tif") + " " + out, 2,
+         "elevation-convert: Unknown option name '-frobnicate'\n" + kTryHelp},
+        // The output is never the source: itself, a hard link to it, a symbolic link to it.
+        {PathOf("ok.tif") + " " + PathOf("ok.tif"), 1,
+         "elevation-convert: " + PathOf("ok.tif") + ": it is the source raster itself\n"},
+        {PathOf("ok.tif") + " " + PathOf("hard.tif"), 1,
+         "elevation-convert: " + PathOf("hard.tif") + ": it is the source raster itself\n"},
+        {PathOf("ok.tif") + " " + PathOf("soft.tif"), 1,
+         "elevation-convert: " + PathOf("soft.tif") + ": it is the source raster itself\n"},
     };
+    fs::create_hard_link(PathOf("ok.tif"), PathOf("hard.tif"));
+    fs::create_symlink(PathOf("ok.tif"), PathOf("soft.tif"));
+    const auto sourceSize = fs::file_size(PathOf("ok.tif"));
     for (const auto& c : cases) {
         const ProgramRun run = RunConverter(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
         EXPECT_EQ(run.output, c.message) << c.arguments;
         EXPECT_TRUE(fs::is_empty(PathOf("out"))) << c.arguments;
     }
+    EXPECT_EQ(fs::file_size(PathOf("ok.tif")), sourceSize);
+    EXPECT_TRUE(fs::is_symlink(PathOf("soft.tif")));
     const ProgramRun fine = RunConverter(PathOf("ok.tif") + " " + out);
     EXPECT_EQ(fine.exitCode, 0);
-    EXPECT_EQ(fine.output,
-              "elevation-convert: the raster fills 8 x 8 cells of the 492 x 563 grid from its "
-              "top left; the rest of " +
-                  out + " is 0 (no data)\n");
+    EXPECT_EQ(fine.output, "");
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(PathOf("out")), {}),
               std::vector<fs::path>{out});
+}
+
+// Proportions: the window fills the largest part of the grid with square cells on the ground,
+// from the top left, never enlarged; -stretch fills it all.
+TEST_F(Converter, ProportionsKeepCellsSquareOnTheGround) {
+    const struct {
+        const char* name;
+        int width, height;
+        std::array<double, 6> transform;
+        const char* srs;
+        bool stretch;
+        int columns, rows;
+    } cases[] = {
+        {"square projected", 1000, 1000, {0, 30, 0, 0, 0, -30}, "EPSG:32633", false, 492, 492},
+        {"pixels twice as wide as high",
+         600,
+         600,
+         {0, 60, 0, 0, 0, -30},
+         "EPSG:32633",
+         false,
+         492,
+         246},
+        // 0.001 degree pixels centred on 45 degrees north: a pixel is cos 45 as wide as high.
+        {"geographic at 45 north",
+         1000,
+         1000,
+         {10, 0.001, 0, 45.5, 0, -0.001},
+         "EPSG:4326",
+         false,
+         398,
+         563},
+        {"stretched", 1000, 1000, {0, 30, 0, 0, 0, -30}, "EPSG:32633", true, 492, 563},
+        {"small, never enlarged", 100, 50, {0, 30, 0, 0, 0, -30}, nullptr, false, 100, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeRaster(PathOf("p.tif"), "GTiff", c.width, c.height, GDT_Int16,
+                   [](int, int) { return 7; },
+                   {.noData = {}, .transform = c.transform, .srs = c.srs});
+        converter::ConversionOptions options = From(PathOf("p.tif"));
+        options.stretch = c.stretch;
+        EXPECT_EQ(ConvertAndRead(options),
+                  GridOf([&](int x, int y) { return x < c.columns && y < c.rows ? 7 : 0; }));
+        EXPECT_EQ(report.plan.columns, c.columns);
+        EXPECT_EQ(report.plan.rows, c.rows);
+    }
+}
+
+// A band's own scale and offset are applied: decimetres with scale 0.1 become metres, once,
+// also when -unscale has GDAL apply them first. A stretch with -scale keeps the band's scale,
+// as gdal_translate's output does, and the grid holds what that output means.
+TEST_F(Converter, BandScaleAndValueOptions) {
+    MakeRaster(PathOf("dm.tif"), "GTiff", 4, 4, GDT_Int32,
+               [](int c, int r) { return 12340 + c * 10 + r; },
+               {.noData = {},
+                .transform = {1000, 30, 0, 9000, 0, -30},
+                .srs = nullptr,
+                .scale = 0.1,
+                .offset = 5});
+    const struct {
+        std::vector<std::string> arguments;
+        std::function<double(int, int)> expected;
+    } cases[] = {
+        {{}, [](int c, int r) { return 1234 + c + r / 10.0 + 5; }},
+        {{"-unscale"}, [](int c, int r) { return 1234 + c + r / 10.0 + 5; }},
+        {{"-scale", "12340", "12380", "0", "4000"},
+         [](int c, int r) { return (c * 10 + r) * 100.0 * 0.1 + 5; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        converter::ConversionOptions options = From(PathOf("dm.tif"));
+        options.translateArguments = c.arguments;
+        EXPECT_EQ(
+            ConvertAndRead(options), GridOf([&](int x, int y) {
+                return x < 4 && y < 4 ? static_cast<std::int32_t>(std::round(c.expected(x, y))) : 0;
+            }));
+    }
+}
+
+// -projwin_srs: a window in longitude and latitude against a UTM raster.
+TEST_F(Converter, ProjectedWindowInAnotherCoordinateSystem) {
+    // UTM zone 33 north, 30 m pixels from (400000, 5000000).
+    MakeRaster(PathOf("utm.tif"), "GTiff", 600, 600, GDT_Int16, [](int c, int r) { return c + r; },
+               {.noData = {}, .transform = {400000, 30, 0, 5000000, 0, -30}, .srs = "EPSG:32633"});
+    OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr);
+    OGRSpatialReferenceH geographic = OSRNewSpatialReference(nullptr);
+    OSRSetFromUserInput(utm, "EPSG:32633");
+    OSRSetFromUserInput(geographic, "EPSG:4326");
+    OSRSetAxisMappingStrategy(geographic, OAMS_TRADITIONAL_GIS_ORDER);
+    OSRSetAxisMappingStrategy(utm, OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformationH toDegrees = OCTNewCoordinateTransformation(utm, geographic);
+    double x[2] = {400000 + 100 * 30, 400000 + 300 * 30};
+    double y[2] = {5000000 - 100 * 30, 5000000 - 300 * 30};
+    ASSERT_TRUE(OCTTransform(toDegrees, 2, x, y, nullptr));
+    OCTDestroyCoordinateTransformation(toDegrees);
+    OSRDestroySpatialReference(utm);
+    OSRDestroySpatialReference(geographic);
+
+    converter::ConversionOptions options = From(PathOf("utm.tif"));
+    options.translateArguments = {"-projwin",           std::to_string(x[0]), std::to_string(y[0]),
+                                  std::to_string(x[1]), std::to_string(y[1]), "-projwin_srs",
+                                  "EPSG:4326"};
+    const auto cells = ConvertAndRead(options);
+    // The corners' box in UTM is a little larger than the 200 x 200 pixels they came from.
+    EXPECT_NEAR(report.pixelColumns, 200, 8);
+    EXPECT_NEAR(report.pixelRows, 200, 8);
+    ASSERT_FALSE(cells.empty());
+    EXPECT_NEAR(cells[0], 100 + 100, 8);  // the window's top-left pixel
+}
+
+// On success one summary line, and a warning when the elevations do not suit the viewer; the
+// viewer's child tells a file GDAL does not recognise by its exit code.
+TEST_F(Converter, SummaryWarningsAndTheViewersExitCode) {
+    MakeRaster(PathOf("high.tif"), "GTiff", 10, 10, GDT_Int16, [](int c, int) { return 2346 + c; },
+               {.noData = 2355});
+    const ProgramRun high = RunConverter(PathOf("high.tif") + " " + PathOf("high.txt"), "");
+    EXPECT_EQ(high.exitCode, 0);
+    EXPECT_EQ(high.output,
+              "elevation-convert: 10 x 10 pixels -> 10 x 10 cells of 30 x 30 map units (nearest), "
+              "from the top left; the rest of the 492 x 563 grid is 0; elevations 2346 to 2354; 10 "
+              "no-data cells became 0\n"
+              "elevation-convert: warning: elevations 2346 to 2354: the viewer's histogram and "
+              "Flood and Raze cover 0 to 1500 and its range sliders stop at 3500; -offset -2300 "
+              "moves them down; in feet, -scale_factor 0.3048 makes them metres\n");
+    const ProgramRun moved =
+        RunConverter("-offset -2300 " + PathOf("high.tif") + " " + PathOf("high.txt"), "");
+    EXPECT_EQ(moved.output.find("warning"), std::string::npos) << moved.output;
+
+    std::FILE* text = std::fopen(PathOf("words.txt").c_str(), "w");
+    std::fputs("no raster here\n", text);
+    std::fclose(text);
+    const ProgramRun words =
+        RunConverter(PathOf("words.txt") + " " + PathOf("out.txt"), "--for-viewer");
+    EXPECT_EQ(words.exitCode, 3) << words.output;
+    EXPECT_EQ(RunConverter(PathOf("words.txt") + " " + PathOf("out.txt")).exitCode, 1);
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+#include "converter/OutputFile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+namespace converter {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string SystemError(int error) {
+    return std::strerror(error);
+}
+
+// The file a chain of symbolic links at `path` ends in, existing or not: writing goes there and
+// the links stay. Gives up after as many links as the system itself follows.
+std::string FollowLinks(std::string path) {
+    for (int hop = 0; hop < 40; ++hop) {
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (length < 0) {
+            return path;
+        }
+        const fs::path next(std::string(target, static_cast<std::size_t>(length)));
+        path = next.is_absolute() ? next.string() : (fs::path(path).parent_path() / next).string();
+    }
+    return path;
+}
+
+// The temporary file being written, for the signal handler to remove. Fixed storage: a handler
+// may not allocate.
+char gPartialPath[PATH_MAX + 32];
+volatile std::sig_atomic_t gPartialExists = 0;
+
+extern "C" void RemovePartialAndDie(int signal) {
+    if (gPartialExists != 0) {
+        ::unlink(gPartialPath);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Removes the temporary file if a signal ends the program while it exists; a file too large
+// for the process's limit becomes a failed write (EFBIG) instead of a killed process.
+class PartialFileGuard {
+  public:
+    explicit PartialFileGuard(const std::string& pattern) {
+        std::snprintf(gPartialPath, sizeof gPartialPath, "%s", pattern.c_str());
+        for (const int signal : kSignals) {
+            std::signal(signal, RemovePartialAndDie);
+        }
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+    PartialFileGuard(const PartialFileGuard&) = delete;
+    PartialFileGuard& operator=(const PartialFileGuard&) = delete;
+    ~PartialFileGuard() {
+        for (const int signal : kSignals) {
+            std::signal(signal, SIG_DFL);
+        }
+        std::signal(SIGXFSZ, SIG_DFL);
+        gPartialExists = 0;
+    }
+
+    // mkstemp in place, with the signals held off so that a handler never sees the name
+    // without its file or the file without its name.
+    int Create() {
+        sigset_t all;
+        sigset_t before;
+        sigfillset(&all);
+        ::sigprocmask(SIG_BLOCK, &all, &before);
+        const int fd = ::mkstemp(gPartialPath);
+        gPartialExists = fd >= 0 ? 1 : 0;
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        return fd;
+    }
+    const char* Path() const { return gPartialPath; }
+    void Forget() { gPartialExists = 0; }
+
+  private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+};
+
+mode_t ModeForNewFile() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+std::optional<std::string> WriteAll(int fd, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return SystemError(n < 0 ? errno : EIO);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> RefuseOutput(const std::string& source, const std::string& output) {
+    struct stat target {};
+    if (::stat(output.c_str(), &target) != 0) {
+        return std::nullopt;  // nothing there yet; the folder's own faults come with the write
+    }
+    struct stat raster {};
+    if (::stat(source.c_str(), &raster) == 0 && raster.st_dev == target.st_dev &&
+        raster.st_ino == target.st_ino) {
+        return std::string("it is the source raster itself");
+    }
+    if (!S_ISREG(target.st_mode)) {
+        return "cannot be written: " +
+               (S_ISDIR(target.st_mode) ? SystemError(EISDIR) : std::string("not a regular file"));
+    }
+    if (::access(output.c_str(), W_OK) != 0) {
+        return "cannot be written: " + SystemError(errno);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> WriteAtomically(const std::string& output, const std::string& text) {
+    const std::string target = FollowLinks(output);
+    struct stat existing {};
+    const mode_t mode =
+        ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : ModeForNewFile();
+    fs::path folder = fs::path(target).parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    // A short name of its own: the output's name plus a suffix could pass the system's limit.
+    PartialFileGuard partial((folder / ".grid-XXXXXX").string());
+    const int fd = partial.Create();
+    if (fd < 0) {
+        return SystemError(errno);
+    }
+    std::optional<std::string> failure = WriteAll(fd, text);
+    if (!failure && ::fchmod(fd, mode) != 0) {
+        failure = SystemError(errno);
+    }
+    if (::close(fd) != 0 && !failure) {
+        failure = SystemError(errno);
+    }
+    if (!failure && ::rename(partial.Path(), target.c_str()) != 0) {
+        failure = SystemError(errno);
+    }
+    if (failure) {
+        ::unlink(partial.Path());
+    }
+    partial.Forget();
+    return failure;
+}
+
+}  // namespace converter
