@@ -8,9 +8,11 @@
 #include <QElapsedTimer>
 #include <QWindow>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "BenchSupport.h"
+#include "SrtmTile.h"
 #include "data/ElevationState.h"
 #include "data/StatisticsCommand.h"
 #include "render/ElevationRendering.h"
@@ -25,11 +27,12 @@ namespace {
 // window is exposed: one that is not paints nothing, which would flatter every figure.
 class ShownForm {
   public:
-    explicit ShownForm(std::chrono::nanoseconds levelHold = std::chrono::nanoseconds::zero())
+    explicit ShownForm(std::chrono::nanoseconds levelHold = std::chrono::nanoseconds::zero(),
+                       const QString& file = QStringLiteral(VIEWER_SAMPLE_GRID))
         : form_(*grid_) {
         form_.SetLevelHold(levelHold);
-        form_.OpenDialog1.AnswerWith(
-            [](const QString&) { return QStringLiteral(VIEWER_SAMPLE_GRID); });
+        form_.SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
+        form_.OpenDialog1.AnswerWith([file](const QString&) { return file; });
         form_.show();
         QElapsedTimer waited;
         waited.start();
@@ -120,6 +123,47 @@ void BM_OpenToReaderInPairedRounds(benchmark::State& state) {
     state.counters["open_to_reader"] = bench::Median(ratios);
 }
 BENCHMARK(BM_OpenToReaderInPairedRounds)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Opening an SRTM-size tile (3601 x 3601 GeoTIFF) in the viewer, from the click to the picture:
+// the converter runs as a child process, then the ordinary Open of its grid. Paired in each
+// round with its baseline: gdal_translate of the tile to 492 x 492 (what the converter makes
+// of a square raster) plus the viewer's Open of a grid file of the same cells.
+void BM_OpenRasterTileAgainstTranslateAndOpen(benchmark::State& state) {
+    const QString tile = QString::fromStdString(bench::Tile());
+    const std::string grid = (bench::Folder() / "tile-grid.txt").string();
+    const std::string asc = (bench::Folder() / "tile.asc").string();
+    if (std::system(
+            (std::string(CONVERTER_PROGRAM) + " -q " + bench::Tile() + " " + grid).c_str()) != 0) {
+        state.SkipWithError("the converter failed");
+        return;
+    }
+    ShownForm raster(std::chrono::nanoseconds::zero(), tile);
+    ShownForm text(std::chrono::nanoseconds::zero(), QString::fromStdString(grid));
+    const std::string translate =
+        "gdal_translate -q -outsize 492 492 -r average -of AAIGrid " + bench::Tile() + " " + asc;
+    std::vector<double> ratios;
+    double openRaster = 0;
+    double baseline = 0;
+    for (auto _ : state) {
+        const double viewer = bench::SecondsOf([&] {
+            raster.Click("ButtonOpenFile");
+            QCoreApplication::processEvents();
+        });
+        const double other = bench::SecondsOf([&] {
+            benchmark::DoNotOptimize(std::system(translate.c_str()));
+            text.Click("ButtonOpenFile");
+            QCoreApplication::processEvents();
+        });
+        openRaster += viewer;
+        baseline += other;
+        ratios.push_back(viewer / other);
+    }
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["open_raster_ms"] = openRaster * 1e3 / rounds;
+    state.counters["translate_and_open_ms"] = baseline * 1e3 / rounds;
+    state.counters["ratio"] = bench::Median(ratios);
+}
+BENCHMARK(BM_OpenRasterTileAgainstTranslateAndOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // A whole Flood on the window without the pace: every level drawn, shown and its events
 // pumped. Run it with QT_QPA_PLATFORM=xcb in an X server to time the real screen.

@@ -39,7 +39,9 @@ class FileHandle {
 // Opens the file for reading; on failure returns -1 and sets `reason`. The open never waits:
 // a named pipe without a writer would otherwise block the window's thread in open(), and a
 // device may answer a blocking open in its own time. Only a regular file is a grid file; a
-// directory, pipe, device or socket is refused once it is open, before anything is read.
+// directory, pipe, device or socket is refused once it is open, before anything is read. The
+// reads do not wait either: a "regular" file whose read blocks (/proc/kmsg) fails with EAGAIN,
+// which is told as a read that failed; an ordinary file never answers so.
 int OpenForReading(const std::string& path, std::string& reason) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
@@ -53,8 +55,6 @@ int OpenForReading(const std::string& path, std::string& reason) {
         reason = SystemError(EISDIR);
     } else if (!S_ISREG(status.st_mode)) {
         reason = "not a regular file";
-    } else if (::fcntl(fd, F_SETFL, 0) != 0) {  // plain blocking reads from here on
-        reason = SystemError(errno);
     } else {
         return fd;
     }
@@ -109,7 +109,39 @@ bool ReadColumn(NumberScanner& scanner, std::span<std::int32_t> column, ReadRepo
     return false;
 }
 
+bool IsGridWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 }  // namespace
+
+FileKind ClassifyFile(const std::string& path) {
+    std::string reason;
+    FileHandle file(OpenForReading(path, reason));
+    if (file.Get() < 0) {
+        return FileKind::CannotOpen;
+    }
+    constexpr std::size_t kLookedAt = 64 * 1024;
+    char bytes[4096];
+    for (std::size_t seen = 0; seen < kLookedAt;) {
+        const ssize_t n = ::read(file.Get(), bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;  // only whitespace, or a read that fails: the reader tells which
+        }
+        const char* end = bytes + n;
+        const char* first =
+            std::find_if_not(static_cast<const char*>(bytes), end, IsGridWhitespace);
+        if (first != end) {
+            const bool number = (*first >= '0' && *first <= '9') || *first == '-' || *first == '+';
+            return number ? FileKind::GridText : FileKind::Other;
+        }
+        seen += static_cast<std::size_t>(n);
+    }
+    return FileKind::GridText;
+}
 
 ReadReport ReadElevationGridFile(const std::string& path, ElevationState& state,
                                  platform::ProgressBar& progress) {

@@ -19,4 +19,12 @@ namespace data {
 ReadReport ReadElevationGridFile(const std::string& path, ElevationState& state,
                                  platform::ProgressBar& progress);
 
+// What a file is to the Open command: a grid file (its first byte past whitespace is a digit
+// or a sign, or it holds nothing but whitespace as far as looked), something else (a raster for
+// the converter to try), or a file that cannot be opened, which the reader reports itself.
+enum class FileKind { GridText, Other, CannotOpen };
+
+// Looks at no more than the first 64 KiB, and never waits: a pipe or a device is CannotOpen.
+FileKind ClassifyFile(const std::string& path);
+
 }  // namespace data

@@ -59,6 +59,11 @@ class SingleFileDialog final : public QFileDialog {
     QString typedWithQuote_;
 };
 
+// The raster formats people's elevation models usually come in; a typed name of any kind is
+// opened as well.
+const QString kRasterFilter = QStringLiteral(
+    "Elevation rasters (*.tif *.tiff *.hgt *.asc *.dem *.vrt *.img *.bil *.flt *.nc *.grd)");
+
 bool TOpenDialog::Execute(QWidget* parent) {
     const std::optional<QString> chosen = answer_ ? answer_(FileName) : AskUser(parent);
     if (!chosen) {
@@ -76,9 +81,11 @@ TOpenDialog::~TOpenDialog() = default;
 // about 20 KB of pixmaps behind that nothing would ask for again.
 std::optional<QString> TOpenDialog::AskUser(QWidget* parent) {
     if (!dialog_) {
-        dialog_ = std::make_unique<SingleFileDialog>(parent, QString(), QDir::currentPath(),
-                                                     QStringLiteral("TXT files (*.txt)"));
+        dialog_ = std::make_unique<SingleFileDialog>(parent, QString(), QDir::currentPath());
         dialog_->setOption(QFileDialog::DontUseNativeDialog);
+        // The filters read by their names alone, the grid files' first.
+        dialog_->setOption(QFileDialog::HideNameFilterDetails);
+        dialog_->setNameFilters({QStringLiteral("TXT files (*.txt)"), kRasterFilter});
         dialog_->setAcceptMode(QFileDialog::AcceptOpen);
         dialog_->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
     }

@@ -11,9 +11,9 @@ namespace window {
 
 class SingleFileDialog;
 
-// The file-open dialog: Qt's own dialog (the same on every desktop) for one text file, which
-// need not exist, starting in the working directory and offering the name chosen last. A test
-// answers it through AnswerWith instead of driving a modal dialog.
+// The file-open dialog: Qt's own dialog (the same on every desktop) for one grid file or
+// elevation raster, which need not exist, starting in the working directory and offering the name
+// chosen last. A test answers it through AnswerWith instead of driving a modal dialog.
 class TOpenDialog {
   public:
     // Given the name offered, returns the chosen file, or nothing for Cancel.

@@ -1,11 +1,14 @@
 #include "window/Unit1.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -65,11 +68,15 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
       sweepControls_{*ui_->Surface, editElevation_, progressBar_, events_, pace_},
       presentMessage_([this](const QString& message) {
           ShowPlainMessage(this, QMessageBox::Warning, QStringLiteral("Open"), message);
-      }) {
+      }),
+      converterProgram_(FindConverterProgram()) {
     ApplyRanges();
     ApplyFonts();
     ConnectHandlers();
     setAcceptDrops(true);
+    // Escape ends a conversion that takes too long (a huge raster, or one whose reading hangs).
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &TForm1::CancelConversions);
     // The stored layout keeps only the size of the window; its place is asked for here, and
     // because it is asked for, a window manager is told so.
     move(kDesignedPlace);
@@ -148,6 +155,7 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (runningCommands_ > 0) {
+        CancelConversions();
         closeRequested_ = true;
         event->ignore();
         return;
@@ -164,16 +172,62 @@ void TForm1::ButtonOpenFileClick() {
 // progress bar back to 0, the statistics and the rendering, whichever grid is held.
 void TForm1::OpenGrid(const std::optional<QString>& file) {
     if (file) {
-        const data::ReadReport report = data::ReadElevationGridFile(
-            QFile::encodeName(*file).toStdString(), state_, progressBar_);
-        if (!report.Complete()) {
-            presentMessage_(
-                QString::fromStdString(data::DescribeReadReport(file->toStdString(), report)));
-        }
+        ReadChosenFile(*file);
     }
     progressBar_.SetPosition(0);
     data::RunElevationStatistics(state_, statisticsControls_);
     render::RenderElevation(state_, *ui_->Surface, progressBar_);
+}
+
+// A grid file goes to the reader; anything else is offered to the converter first, and goes to
+// the reader (and its message) only when GDAL does not recognise it either.
+void TForm1::ReadChosenFile(const QString& file) {
+    if (data::ClassifyFile(QFile::encodeName(file).toStdString()) == data::FileKind::Other &&
+        ConvertRaster(file)) {
+        return;
+    }
+    ReadGridFile(file, file);
+}
+
+// True when the raster settled the Open: converted and read, ended, or its failure told, the
+// grid held then kept. False when the file is no raster that GDAL knows.
+bool TForm1::ConvertRaster(const QString& file) {
+    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/elevation-viewer-XXXXXX"));
+    const QString grid = folder.filePath(QStringLiteral("grid.txt"));
+    RasterConversion conversion(converterProgram_, progressBar_);
+    conversions_.push_back(&conversion);
+    const RasterConversion::Outcome outcome = conversion.Run(file, grid);
+    conversions_.pop_back();
+    switch (outcome.kind) {
+        case RasterConversion::Outcome::Kind::NotRaster:
+            return false;
+        case RasterConversion::Outcome::Kind::Converted:
+            ReadGridFile(grid, file);
+            break;
+        case RasterConversion::Outcome::Kind::Failed:
+            presentMessage_(QStringLiteral("Cannot open \"%1\" as an elevation raster: %2.\nThe "
+                                           "elevations held before are kept.")
+                                .arg(file, outcome.reason));
+            break;
+        case RasterConversion::Outcome::Kind::Cancelled:
+            break;
+    }
+    return true;
+}
+
+void TForm1::ReadGridFile(const QString& path, const QString& shownName) {
+    const data::ReadReport report =
+        data::ReadElevationGridFile(QFile::encodeName(path).toStdString(), state_, progressBar_);
+    if (!report.Complete()) {
+        presentMessage_(
+            QString::fromStdString(data::DescribeReadReport(shownName.toStdString(), report)));
+    }
+}
+
+void TForm1::CancelConversions() {
+    for (RasterConversion* conversion : conversions_) {
+        conversion->Cancel();
+    }
 }
 
 // A drop brings one local file, or nothing the viewer takes: a link, text, several files.

@@ -5,12 +5,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "data/ElevationState.h"
 #include "platform/WindowOperations.h"
 #include "window/LevelPace.h"
 #include "window/OpenDialog.h"
 #include "window/QtControls.h"
+#include "window/RasterConversion.h"
 
 class QMimeData;
 
@@ -31,6 +33,8 @@ class TForm1 final : public QWidget {
 
     // Replaces the message box that tells of a file that could not be read (tests).
     void SetMessagePresenter(std::function<void(const QString&)> present);
+    // The converter that the Open command runs on a file that is not a grid file (tests).
+    void SetConverterProgram(QString program) { converterProgram_ = std::move(program); }
     // How long each level of a sweep stays on the screen at least (tests set 0).
     void SetLevelHold(std::chrono::nanoseconds hold) { pace_.SetHold(hold); }
 
@@ -63,6 +67,10 @@ class TForm1 final : public QWidget {
 
     void ConnectHandlers();
     void OpenGrid(const std::optional<QString>& file);
+    void ReadChosenFile(const QString& file);
+    bool ConvertRaster(const QString& file);
+    void ReadGridFile(const QString& path, const QString& shownName);
+    void CancelConversions();
     static std::optional<QString> DroppedFile(const QMimeData& data);
     void ApplyRanges();
     void ApplyFonts();
@@ -81,6 +89,8 @@ class TForm1 final : public QWidget {
     platform::StatisticsControls statisticsControls_;
     platform::SweepControls sweepControls_;
     std::function<void(const QString&)> presentMessage_;
+    QString converterProgram_;
+    std::vector<RasterConversion*> conversions_;  // running, innermost last
     int runningCommands_ = 0;
     bool closeRequested_ = false;
     bool shownBefore_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,6 +18,19 @@
 #include "window/Unit1.h"
 
 namespace testsupport {
+
+// Drags `urls` onto the window and drops them there; true when the window took the drag.
+inline bool DragAndDrop(QWidget& window, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(300, 300);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    QCoreApplication::processEvents();  // the Open runs once the drop has ended
+    return enter.isAccepted() && drop.isAccepted();
+}
 
 // A fresh state and main window for each test, with the dialogs answered by the test.
 class FormFixture {

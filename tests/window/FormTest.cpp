@@ -363,27 +363,10 @@ void FormTest::handlerExceptionsAreShownAndTheLoopGoesOn() {
     application->SetExceptionPresenter(nullptr);
 }
 
-namespace {
-
-// Drags `urls` onto the window and drops them there; true when the window took the drag.
-bool DragAndDrop(QWidget& window, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at(300, 300);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &drop);
-    QCoreApplication::processEvents();  // the Open runs once the drop has ended
-    return enter.isAccepted() && drop.isAccepted();
-}
-
-}  // namespace
-
 // A dropped local file is opened as if chosen in the dialog: read, problems told, progress
 // back to 0, statistics, rendering. Anything else dropped is refused and changes nothing.
 void FormTest::droppingOneLocalFileOpensIt() {
-    QVERIFY(DragAndDrop(*form, {QUrl::fromLocalFile(VIEWER_SAMPLE_GRID)}));
+    QVERIFY(testsupport::DragAndDrop(*form, {QUrl::fromLocalFile(VIEWER_SAMPLE_GRID)}));
     QCOMPARE(Text("EditMax"), QStringLiteral("1074"));
     QCOMPARE(Control<QProgressBar>("ProgressBar1")->value(), 0);
     CHECK_PICTURE(Map(), RenderedMap(), "dropped-sample-map");
@@ -396,12 +379,12 @@ void FormTest::droppingOneLocalFileOpensIt() {
         {},
     };
     for (const QList<QUrl>& urls : refused) {
-        QVERIFY(!DragAndDrop(*form, urls));
+        QVERIFY(!testsupport::DragAndDrop(*form, urls));
     }
     QCOMPARE(state->RangeMax, 1074);
     QVERIFY(messages.isEmpty());
 
-    QVERIFY(DragAndDrop(*form, {QUrl::fromLocalFile(bad)}));
+    QVERIFY(testsupport::DragAndDrop(*form, {QUrl::fromLocalFile(bad)}));
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages[0].contains("\"x\" is not a whole number"), qPrintable(messages[0]));
     QCOMPARE(Text("EditMax"), QStringLiteral("7"));
