@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "SrtmTile.h"
 
 #include <cmath>
@@ -42,6 +43,24 @@ void BM_Baseline_GdalTranslateAverageToAsciiGrid(benchmark::State& state) {
 BENCHMARK(BM_Baseline_GdalTranslateAverageToAsciiGrid)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The two back to back in each round; the counter is the median of the per-round ratios.
+void BM_ConverterToGdalTranslateInPairedRounds(benchmark::State& state) {
+    const std::string converter =
+        std::string(CONVERTER_PROGRAM) + " -q " + Tile() + " " + (Folder() / "grid.txt").string();
+    const std::string translate = "gdal_translate -q -outsize 492 492 -r average -of AAIGrid " +
+                                  Tile() + " " + (Folder() / "grid.asc").string();
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double ours =
+            bench::SecondsOf([&] { benchmark::DoNotOptimize(std::system(converter.c_str())); });
+        const double theirs =
+            bench::SecondsOf([&] { benchmark::DoNotOptimize(std::system(translate.c_str())); });
+        ratios.push_back(ours / theirs);
+    }
+    state.counters["converter_to_translate"] = bench::Median(ratios);
+}
+BENCHMARK(BM_ConverterToGdalTranslateInPairedRounds)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 
