@@ -151,6 +151,19 @@ std::variant<Ground, std::string> GroundOf(GDALDatasetH window) {
     return ground;
 }
 
+// The window's geotransform with a cell's steps instead of a pixel's.
+std::optional<std::array<double, 6>> CellTransform(GDALDatasetH window,
+                                                   const ConversionReport& report) {
+    std::array<double, 6> t{};
+    if (GDALGetGeoTransform(window, t.data()) != CE_None) {
+        return std::nullopt;
+    }
+    const double across = static_cast<double>(report.pixelColumns) / report.plan.columns;
+    const double down = static_cast<double>(report.pixelRows) / report.plan.rows;
+    return std::array<double, 6>{t[0], t[1] * across, t[2] * down,
+                                 t[3], t[4] * across, t[5] * down};
+}
+
 int ReportProgress(double done, const char*, void* data) {
     (*static_cast<const std::function<void(double)>*>(data))(done);
     return TRUE;
@@ -337,6 +350,7 @@ std::variant<ConversionReport, ConversionError> Convert(const ConversionOptions&
     report.cellWidth = g.pixelWidth * g.toUnit * report.pixelColumns / report.plan.columns;
     report.cellHeight = g.pixelHeight * g.toUnit * report.pixelRows / report.plan.rows;
     report.unit = g.unit;
+    report.cellTransform = CellTransform(handle, report);
     const bool shrinking =
         report.plan.columns < report.pixelColumns || report.plan.rows < report.pixelRows;
     const std::string method = options.resampling.value_or(shrinking ? "average" : "nearest");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -55,6 +56,9 @@ struct ConversionReport {
     std::int64_t clampedCells = 0;
     std::int32_t lowest = 0;  // the range of the elevations written (cells with data)
     std::int32_t highest = 0;
+    // Where the grid's cells lie, as GDAL's geotransform (the top-left corner, the steps of a
+    // cell), when the raster is georeferenced.
+    std::optional<std::array<double, 6>> cellTransform;
 };
 
 // A failure: a one-line reason naming the file it concerns.

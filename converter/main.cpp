@@ -79,9 +79,15 @@ int Convert(converter::Invocation& invocation) {
     if (const auto* error = std::get_if<converter::ConversionError>(&result)) {
         return Fail(*error, invocation.forViewer);
     }
+    const auto& report = std::get<converter::ConversionReport>(result);
+    if (invocation.forViewer && report.cellTransform) {
+        const auto& t = *report.cellTransform;
+        std::printf("geotransform %.17g %.17g %.17g %.17g %.17g %.17g\n", t[0], t[1], t[2], t[3],
+                    t[4], t[5]);
+    }
     if (!invocation.quiet) {
         for (const std::string& told : converter::Summary(
-                 std::get<converter::ConversionReport>(result), options.scaleFactor)) {
+                 report, options.scaleFactor)) {
             std::fprintf(stderr, "elevation-convert: %s\n", told.c_str());
         }
     }

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cmath>
 
 #include "data/ElevationState.h"
 
@@ -28,6 +29,22 @@ QString LastErrorLine(QProcess& process) {
     return line;
 }
 
+std::optional<GeoTransform> ParseTransform(const QByteArray& text) {
+    const QList<QByteArray> fields = text.split(' ');
+    GeoTransform transform{};
+    if (fields.size() != static_cast<qsizetype>(transform.size())) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < transform.size(); ++i) {
+        bool ok = false;
+        transform[i] = fields[static_cast<qsizetype>(i)].toDouble(&ok);
+        if (!ok || !std::isfinite(transform[i])) {
+            return std::nullopt;
+        }
+    }
+    return transform;
+}
+
 }  // namespace
 
 QString FindConverterProgram() {
@@ -47,7 +64,8 @@ RasterConversion::Outcome RasterConversion::Run(const QString& source, const QSt
         return {Outcome::Kind::Failed,
                 QStringLiteral("it is not a grid file, and the converter %1 that reads rasters "
                                "is not installed")
-                    .arg(QLatin1String(kProgram))};
+                    .arg(QLatin1String(kProgram)),
+                std::nullopt};
     }
     QProcess process;
     process.setProgram(program_);
@@ -61,11 +79,13 @@ RasterConversion::Outcome RasterConversion::Run(const QString& source, const QSt
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop,
                      [this] { TakeProgressLines(); });
     cancelled_ = false;
+    transform_.reset();
     process.start();
     if (!process.waitForStarted(-1)) {
         return {
             Outcome::Kind::Failed,
-            QStringLiteral("the converter could not be started (%1)").arg(process.errorString())};
+            QStringLiteral("the converter could not be started (%1)").arg(process.errorString()),
+                std::nullopt};
     }
     process_ = &process;
     loop.exec();
@@ -87,24 +107,27 @@ void RasterConversion::TakeProgressLines() {
         if (line.startsWith("progress ")) {
             const int done = std::clamp(line.mid(9).toInt(), 0, kProgressScale);
             progress_.SetPosition(done * (data::GridColumns - 1) / kProgressScale);
+        } else if (line.startsWith("geotransform ")) {
+            transform_ = ParseTransform(line.mid(13));
         }
     }
 }
 
 RasterConversion::Outcome RasterConversion::Finished(QProcess& process) const {
     if (cancelled_) {
-        return {Outcome::Kind::Cancelled, {}};
+        return {Outcome::Kind::Cancelled, {}, std::nullopt};
     }
     if (process.exitStatus() == QProcess::CrashExit) {
-        return {Outcome::Kind::Failed, QStringLiteral("the converter stopped unexpectedly")};
+        return {Outcome::Kind::Failed, QStringLiteral("the converter stopped unexpectedly"),
+                std::nullopt};
     }
     if (process.exitCode() == 0) {
-        return {Outcome::Kind::Converted, {}};
+        return {Outcome::Kind::Converted, {}, transform_};
     }
     if (process.exitCode() == kExitNotRecognised) {
-        return {Outcome::Kind::NotRaster, {}};
+        return {Outcome::Kind::NotRaster, {}, std::nullopt};
     }
-    return {Outcome::Kind::Failed, LastErrorLine(process)};
+    return {Outcome::Kind::Failed, LastErrorLine(process), std::nullopt};
 }
 
 }  // namespace window

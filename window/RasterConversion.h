@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "platform/WindowOperations.h"
+#include "window/PictureSaving.h"
 
 class QProcess;
 
@@ -27,6 +30,7 @@ class RasterConversion {
         };
         Kind kind = Kind::Failed;
         QString reason;
+        std::optional<GeoTransform> transform;  // where the grid's cells lie, if georeferenced
     };
 
     RasterConversion(QString program, platform::ProgressBar& progress)
@@ -46,6 +50,7 @@ class RasterConversion {
     platform::ProgressBar& progress_;
     QProcess* process_ = nullptr;
     bool cancelled_ = false;
+    std::optional<GeoTransform> transform_;
 };
 
 }  // namespace window

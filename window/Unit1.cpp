@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMimeData>
 #include <QShortcut>
 #include <QShowEvent>
@@ -73,10 +76,8 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
     ApplyRanges();
     ApplyFonts();
     ConnectHandlers();
+    ConnectShortcuts();
     setAcceptDrops(true);
-    // Escape ends a conversion that takes too long (a huge raster, or one whose reading hangs).
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            &TForm1::CancelConversions);
     // The stored layout keeps only the size of the window; its place is asked for here, and
     // because it is asked for, a window manager is told so.
     move(kDesignedPlace);
@@ -136,6 +137,19 @@ void TForm1::ConnectHandlers() {
     connect(ui_->TrackBarMin, &TrackBar::Change, this, &TForm1::TrackBarMinChange);
     connect(ui_->Surface, &FormSurface::MouseMoved, this, &TForm1::FormMouseMove);
     connect(ui_->PaintBox1, &PaintBox::MouseDown, this, &TForm1::PaintBox1MouseDown);
+}
+
+void TForm1::ConnectShortcuts() {
+    // Escape ends a conversion that takes too long (a huge raster, or one whose reading hangs).
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &TForm1::CancelConversions);
+    connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, ui_->ButtonOpenFile,
+            &QPushButton::click);
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
+            &TForm1::SavePictureClick);
+    // The right button on the map offers its picture; the left button's rules stay as they are.
+    ui_->Surface->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_->Surface, &QWidget::customContextMenuRequested, this, &TForm1::ShowMapMenu);
 }
 
 void TForm1::ShowDrawing() {
@@ -203,6 +217,7 @@ bool TForm1::ConvertRaster(const QString& file) {
             return false;
         case RasterConversion::Outcome::Kind::Converted:
             ReadGridFile(grid, file);
+            mapTransform_ = outcome.transform;
             break;
         case RasterConversion::Outcome::Kind::Failed:
             presentMessage_(QStringLiteral("Cannot open \"%1\" as an elevation raster: %2.\nThe "
@@ -255,11 +270,42 @@ void TForm1::dropEvent(QDropEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    QTimer::singleShot(0, this, [this, file] {
-        const CommandScope scope(*this);
-        OpenDialog1.FileName = *file;
-        OpenGrid(file);
-    });
+    QTimer::singleShot(0, this, [this, file] { OpenNamedFile(*file); });
+}
+
+void TForm1::OpenNamedFile(const QString& file) {
+    const CommandScope scope(*this);
+    OpenDialog1.FileName = file;
+    OpenGrid(file);
+}
+
+void TForm1::ShowMapMenu(const QPoint& position) {
+    const QPointF device = QPointF(position) * devicePixelRatioF();
+    if (device.x() >= data::GridColumns || device.y() >= data::GridRows) {
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Save picture..."), this, &TForm1::SavePictureClick);
+    menu.addAction(QStringLiteral("Copy picture"), this, &TForm1::CopyPictureClick);
+    menu.exec(ui_->Surface->mapToGlobal(position));
+}
+
+// Writes the map's device pixels as the screen shows them now, with a world file when the grid
+// came from a georeferenced raster.
+void TForm1::SavePictureClick() {
+    const CommandScope scope(*this);
+    const std::optional<QString> path = SaveDialog1.Execute(this);
+    if (!path) {
+        return;
+    }
+    if (const auto failure = SavePicture(MapPicture(*ui_->Surface), *path, mapTransform_)) {
+        presentMessage_(QStringLiteral("Cannot save the picture as \"%1\": %2.").arg(*path, *failure));
+    }
+}
+
+void TForm1::CopyPictureClick() {
+    const CommandScope scope(*this);
+    QGuiApplication::clipboard()->setImage(MapPicture(*ui_->Surface));
 }
 
 void TForm1::ButtonClearClick() {

@@ -11,6 +11,7 @@
 #include "platform/WindowOperations.h"
 #include "window/LevelPace.h"
 #include "window/OpenDialog.h"
+#include "window/PictureSaving.h"
 #include "window/QtControls.h"
 #include "window/RasterConversion.h"
 
@@ -38,7 +39,11 @@ class TForm1 final : public QWidget {
     // How long each level of a sweep stays on the screen at least (tests set 0).
     void SetLevelHold(std::chrono::nanoseconds hold) { pace_.SetHold(hold); }
 
+    // Opens a file named outside the dialog (the command line), as if chosen in it.
+    void OpenNamedFile(const QString& file);
+
     TOpenDialog OpenDialog1;
+    TSaveDialog SaveDialog1;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -65,7 +70,12 @@ class TForm1 final : public QWidget {
     void FormMouseMove(int x, int y);
     void PaintBox1MouseDown();
 
+    void SavePictureClick();
+    void CopyPictureClick();
+    void ShowMapMenu(const QPoint& position);
+
     void ConnectHandlers();
+    void ConnectShortcuts();
     void OpenGrid(const std::optional<QString>& file);
     void ReadChosenFile(const QString& file);
     bool ConvertRaster(const QString& file);
@@ -90,6 +100,7 @@ class TForm1 final : public QWidget {
     platform::SweepControls sweepControls_;
     std::function<void(const QString&)> presentMessage_;
     QString converterProgram_;
+    std::optional<GeoTransform> mapTransform_;  // where the grid's cells lie, when known
     std::vector<RasterConversion*> conversions_;  // running, innermost last
     int runningCommands_ = 0;
     bool closeRequested_ = false;
