@@ -96,9 +96,8 @@ int main(int argc, char** argv) {
     window::TForm1 Form1(State);
     Form1.show();
     if (commandLine.file) {
-        QTimer::singleShot(0, &Form1, [&Form1, &commandLine] {
-            Form1.OpenNamedFile(*commandLine.file);
-        });
+        QTimer::singleShot(0, &Form1,
+                           [&Form1, &commandLine] { Form1.OpenNamedFile(*commandLine.file); });
     }
     return Application.Run();
 }

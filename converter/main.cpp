@@ -86,8 +86,7 @@ int Convert(converter::Invocation& invocation) {
                     t[4], t[5]);
     }
     if (!invocation.quiet) {
-        for (const std::string& told : converter::Summary(
-                 report, options.scaleFactor)) {
+        for (const std::string& told : converter::Summary(report, options.scaleFactor)) {
             std::fprintf(stderr, "elevation-convert: %s\n", told.c_str());
         }
     }

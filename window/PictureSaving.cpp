@@ -32,15 +32,14 @@ QImage MapPicture(FormSurface& surface) {
     QImage picture(data::GridColumns, data::GridRows, QImage::Format_RGB32);
     picture.fill(surface.palette().color(surface.backgroundRole()));
     QPainter painter(&picture);
-    painter.drawImage(0, 0, surface.Map().Image(),
-                      0, 0, data::GridColumns, data::GridRows);
+    painter.drawImage(0, 0, surface.Map().Image(), 0, 0, data::GridColumns, data::GridRows);
     return picture;
 }
 
 QString WorldFileText(const GeoTransform& t) {
     // A world file names the centre of the top-left pixel; GDAL's transform its corner.
-    const double values[6] = {t[1], t[4], t[2], t[5], t[0] + t[1] / 2 + t[2] / 2,
-                              t[3] + t[4] / 2 + t[5] / 2};
+    const double values[6] = {
+        t[1], t[4], t[2], t[5], t[0] + t[1] / 2 + t[2] / 2, t[3] + t[4] / 2 + t[5] / 2};
     QString text;
     for (const double value : values) {
         text += QString::number(value, 'g', 17) + QLatin1Char('\n');
@@ -58,9 +57,8 @@ std::optional<QString> SavePicture(const QImage& picture, const QString& path,
         return std::nullopt;
     }
     const QByteArray world = WorldFileText(*transform).toLatin1();
-    return WriteAtomically(WorldFilePath(path), [&world](QSaveFile& file) {
-        return file.write(world) == world.size();
-    });
+    return WriteAtomically(WorldFilePath(path),
+                           [&world](QSaveFile& file) { return file.write(world) == world.size(); });
 }
 
 TSaveDialog::TSaveDialog() = default;

@@ -85,7 +85,7 @@ RasterConversion::Outcome RasterConversion::Run(const QString& source, const QSt
         return {
             Outcome::Kind::Failed,
             QStringLiteral("the converter could not be started (%1)").arg(process.errorString()),
-                std::nullopt};
+            std::nullopt};
     }
     process_ = &process;
     loop.exec();

@@ -1,10 +1,10 @@
 #include "window/Unit1.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -233,6 +233,9 @@ bool TForm1::ConvertRaster(const QString& file) {
 void TForm1::ReadGridFile(const QString& path, const QString& shownName) {
     const data::ReadReport report =
         data::ReadElevationGridFile(QFile::encodeName(path).toStdString(), state_, progressBar_);
+    if (report.outcome != data::ReadReport::Outcome::CannotOpen) {
+        mapTransform_.reset();  // a grid file does not say where it lies
+    }
     if (!report.Complete()) {
         presentMessage_(
             QString::fromStdString(data::DescribeReadReport(shownName.toStdString(), report)));
@@ -299,7 +302,8 @@ void TForm1::SavePictureClick() {
         return;
     }
     if (const auto failure = SavePicture(MapPicture(*ui_->Surface), *path, mapTransform_)) {
-        presentMessage_(QStringLiteral("Cannot save the picture as \"%1\": %2.").arg(*path, *failure));
+        presentMessage_(
+            QStringLiteral("Cannot save the picture as \"%1\": %2.").arg(*path, *failure));
     }
 }
 

@@ -100,7 +100,7 @@ class TForm1 final : public QWidget {
     platform::SweepControls sweepControls_;
     std::function<void(const QString&)> presentMessage_;
     QString converterProgram_;
-    std::optional<GeoTransform> mapTransform_;  // where the grid's cells lie, when known
+    std::optional<GeoTransform> mapTransform_;    // where the grid's cells lie, when known
     std::vector<RasterConversion*> conversions_;  // running, innermost last
     int runningCommands_ = 0;
     bool closeRequested_ = false;

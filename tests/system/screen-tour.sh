@@ -69,6 +69,30 @@ for step in "${steps[@]}"; do
     "$check" "$grid" "$QT_SCALE_FACTOR" "$shot.png" "$shot" "${done_steps[@]}" ||
         failures=$((failures + 1))
 done
+# Save picture from the map's context menu, through the real save dialog: the PNG holds exactly
+# the device pixels of the map on the screen.
+saved=$artifacts/saved-picture.png
+rm -f "$saved"
+# shellcheck disable=SC2046
+xdotool mousemove --window "$viewer_window" $(at 200 200) click 3
+sleep 0.5
+xdotool key Down Return
+timeout 30 xdotool search --sync --onlyvisible --name '^Save picture$' > /dev/null ||
+    session_fail "the save dialog did not appear"
+sleep 0.5
+xdotool type --delay 2 "$saved"
+xdotool key Return
+for _ in $(seq 40); do [ -s "$saved" ] && break; sleep 0.25; done
+shoot "$session_work/screen.png"
+/usr/bin/convert "$session_work/screen.png" -crop 492x563+0+0 +repage "$artifacts/screen-map.png"
+if [ -s "$saved" ] && /usr/bin/compare -metric AE "$artifacts/screen-map.png" "$saved" \
+        "$artifacts/saved-picture-diff.png" 2> /dev/null; then
+    echo "the saved picture is the map on the screen"
+else
+    echo "the saved picture differs from the map on the screen (see $artifacts)" >&2
+    failures=$((failures + 1))
+fi
+
 kill -0 "$viewer_pid" 2>/dev/null || session_fail "the viewer died during the tour"
 echo "viewer peak memory: $(viewer_peak_memory)"
 [ "$failures" -eq 0 ] || { echo "$failures of the tour's checks failed" >&2; exit 1; }

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The viewer's command line on the real program, as a table: what each call prints, its exit
+# code, and whether a window comes. FILE given: the map on the screen is the sample's, pixel for
+# pixel; FILE missing: the message box, and the main window stays.
+# Usage: command-line.sh VIEWER SCREEN_CHECK GRID_FILE ARTIFACT_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+viewer=$(realpath "$1") check=$(realpath "$2") grid=$(realpath "$3") artifacts=$4
+mkdir -p "$artifacts"
+failures=0
+fail() { echo "FAIL: $1" >&2; failures=$((failures + 1)); }
+
+# matches PATTERN FILE: a line of FILE matches; the pattern ^$ wants FILE empty.
+matches() {
+    if [ "$1" = '^$' ]; then [ ! -s "$2" ]; else grep -Eq "$1" "$2"; fi
+}
+
+# expect NAME EXIT STDOUT_PATTERN STDERR_PATTERN -- ARGUMENTS... (run without a display)
+expect() {
+    local name=$1 code=$2 out=$3 err=$4
+    shift 5
+    local got=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$viewer" "$@" \
+        > "$artifacts/$name.out" 2> "$artifacts/$name.err" || got=$?
+    [ "$got" = "$code" ] || fail "$name: exit $got, not $code"
+    matches "$out" "$artifacts/$name.out" || fail "$name: standard output: $(cat "$artifacts/$name.out")"
+    matches "$err" "$artifacts/$name.err" || fail "$name: standard error: $(cat "$artifacts/$name.err")"
+    [ "$(wc -l < "$artifacts/$name.err")" -le 1 ] || fail "$name: more than one line on standard error"
+}
+expect help 0 '^Usage: elevation-viewer \[options\] \[FILE\]$' '^$' -- --help
+expect version 0 '^elevation-viewer [0-9]+\.[0-9]+' '^$' -- --version
+expect unknown-option 2 '^$' "^elevation-viewer: Unknown option 'frobnicate'\.$" -- --frobnicate
+expect two-files 2 '^$' '^elevation-viewer: one FILE at most$' -- a.txt b.txt
+expect no-display 1 '^$' '^elevation-viewer: cannot connect to the display ""$' -- "$grid"
+
+source "$here/tools/xvfb-session.sh"
+start_xvfb
+# FILE given, by a name relative to the current folder.
+(cd "$(dirname "$grid")" && exec "$viewer" "$(basename "$grid")") > "$session_work/viewer.log" 2>&1 &
+viewer_pid=$!
+viewer_window=$(timeout 30 xdotool search --sync --onlyvisible \
+    --name 'Kelmo - Digital Elevation Model' | head -n1) || session_fail "no window for FILE"
+shot=$artifacts/file-given
+for _ in $(seq 40); do
+    sleep 0.5
+    import -window "$viewer_window" "$shot.png"
+    "$check" "$grid" 1 "$shot.png" "$shot" open > /dev/null 2>&1 && break
+done
+"$check" "$grid" 1 "$shot.png" "$shot" open || fail "FILE given: the map is not the sample's"
+kill "$viewer_pid"; wait "$viewer_pid" 2>/dev/null || true
+
+# FILE missing: the message names it, and the window stays once the box is closed.
+"$viewer" "$session_work/missing.txt" > "$session_work/viewer.log" 2>&1 &
+viewer_pid=$!
+box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Open$' | head -n1) ||
+    session_fail "FILE missing: no message box"
+xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
+sleep 1
+kill -0 "$viewer_pid" 2>/dev/null || fail "FILE missing: the viewer ended"
+xdotool search --onlyvisible --name 'Kelmo - Digital Elevation Model' > /dev/null ||
+    fail "FILE missing: the main window is gone"
+
+[ "$failures" -eq 0 ] || { echo "$failures of the command line's checks failed" >&2; exit 1; }
+echo "the command line: every row as expected"
