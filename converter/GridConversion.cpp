@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "converter/OutputFile.h"
+#include "data/PrintableName.h"
 
 namespace converter {
 namespace {
@@ -44,11 +45,11 @@ std::string Concat(std::initializer_list<std::string_view> parts) {
 ConversionError Failure(const std::string& file, const std::string& reason,
                         ConversionError::Kind kind = ConversionError::Kind::Failed) {
     // GDAL's own messages often name the file already: then it is not named twice.
-    const std::string printable = PrintableName(reason);
+    const std::string printable = data::PrintableName(reason);
     if (reason.find(file) != std::string::npos) {
         return {kind, printable};
     }
-    return {kind, Concat({PrintableName(file), ": ", printable})};
+    return {kind, Concat({data::PrintableName(file), ": ", printable})};
 }
 
 std::string GdalReason() {
@@ -455,22 +456,6 @@ std::string GridFileText(const std::vector<std::int32_t>& cells) {
     return text;
 }
 
-std::string PrintableName(const std::string& name) {
-    std::string printable;
-    printable.reserve(name.size());
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            printable += escaped;
-        } else {
-            printable += c;
-        }
-    }
-    return printable;
-}
-
 void RestrictGdalForUntrustedRasters() {
     CPLSetConfigOption("GDAL_VRT_ENABLE_RAWRASTERBAND", "NO");
     // Every request of GDAL's network file systems and web drivers goes to a closed port of
@@ -489,7 +474,7 @@ std::variant<ConversionReport, ConversionError> ConvertToGrid(const ConversionOp
     BoundBlockCache();
     if (const TranslateOptions parsed = ParseTranslateOptions(options.translateArguments, false);
         !parsed) {
-        return ConversionError{ConversionError::Kind::Usage, PrintableName(GdalReason())};
+        return ConversionError{ConversionError::Kind::Usage, data::PrintableName(GdalReason())};
     }
     auto source = OpenSource(options.source);
     if (auto* error = std::get_if<ConversionError>(&source)) {

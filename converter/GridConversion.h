@@ -83,9 +83,6 @@ std::optional<std::int32_t> GridValue(double raw, double scaleFactor, double off
 // one column a line. `cells` is row by row from the top, GridColumns wide.
 std::string GridFileText(const std::vector<std::int32_t>& cells);
 
-// A name as a one-line message shows it: control bytes written as \xHH.
-std::string PrintableName(const std::string& name);
-
 // Makes GDAL safe for a raster from anywhere, as the viewer's child process runs it: no raw
 // local files or devices behind a VRT, no network.
 void RestrictGdalForUntrustedRasters();

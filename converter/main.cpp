@@ -8,6 +8,7 @@
 #include "converter/Arguments.h"
 #include "converter/GridConversion.h"
 #include "converter/Summary.h"
+#include "data/PrintableName.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     }
     if (const auto* problem = std::get_if<converter::UsageProblem>(&parsed)) {
         return Fail(
-            {converter::ConversionError::Kind::Usage, converter::PrintableName(problem->message)},
+            {converter::ConversionError::Kind::Usage, data::PrintableName(problem->message)},
             false);
     }
     return Convert(std::get<converter::Invocation>(parsed));

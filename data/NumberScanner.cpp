@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 
 namespace data {
 namespace {
@@ -31,24 +30,23 @@ struct Breaks {
     const char* lastLineStart = nullptr;
 };
 
-// memchr goes through the chunk many bytes at a time; a loop of ours would not. The last break
-// is the last one either search met, so nothing goes through the chunk a third time.
+// One pass that counts both kinds of break, which the compiler turns into wide compares: a
+// file of nothing but line breaks costs what a file of spaces does (a search per break did
+// not). The byte after `end` is readable (the next token, or the chunk's sentinel), and it is
+// never an LF there. The last break is then found from the end, which is near in any text.
 Breaks CountBreaks(const char* begin, const char* end, bool afterCarriageReturn) {
-    const auto find = [end](const char* from, char c) {
-        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
-    };
     Breaks breaks;
-    const char* last = nullptr;
-    for (const char* q = find(begin, '\n'); q != nullptr; q = find(q + 1, '\n')) {
-        ++breaks.count;
-        last = q;
+    std::int64_t count = 0;
+    for (const char* p = begin; p < end; ++p) {
+        count += (*p == '\n') | ((*p == '\r') & (p[1] != '\n'));
     }
-    breaks.count -= afterCarriageReturn && begin < end && *begin == '\n';
-    for (const char* q = find(begin, '\r'); q != nullptr; q = find(q + 1, '\r')) {
-        breaks.count += q + 1 == end || q[1] != '\n';  // the LF of a CR LF pair counted already
-        last = std::max(last, q, std::less<>());
+    breaks.count = count - (afterCarriageReturn && begin < end && *begin == '\n');
+    for (const char* p = end; p > begin; --p) {
+        if (p[-1] == '\n' || p[-1] == '\r') {
+            breaks.lastLineStart = p;
+            break;
+        }
     }
-    breaks.lastLineStart = last != nullptr ? last + 1 : nullptr;
     return breaks;
 }
 
@@ -98,9 +96,15 @@ NumberScanner::Result NumberScanner::AtEndOfFile() {
 // while it lasts. Its place is worked out only for a failure, or before its chunk is dropped.
 NumberScanner::Result NumberScanner::SlowToken(const char* token, std::int32_t& value) {
     bool located = false;
-    const auto fail = [&](Result failure) {
+    quoted_.clear();
+    const char* quoteFrom = token;  // the token's bytes in this chunk start here
+    const auto fail = [&](Result failure, const char* quoteTo) {
         if (!located) {
             Locate(token);
+        }
+        KeepQuote(quoteFrom, quoteTo);
+        if (failure == Result::NotANumber) {
+            QuoteToWhitespace(quoteTo);
         }
         cur_ = end_;
         return failure;
@@ -116,9 +120,8 @@ NumberScanner::Result NumberScanner::SlowToken(const char* token, std::int32_t& 
             sawDigit = true;
             magnitude = magnitude * 10 + digit;
             if (magnitude > limit) {
-                overflowEnd_ = OffsetOf(p) + 1;
                 value = negative ? INT32_MIN : INT32_MAX;
-                return fail(Result::OutOfRange);
+                return fail(Result::OutOfRange, p + 1);
             }
         }
         if (p != end_) {
@@ -128,17 +131,18 @@ NumberScanner::Result NumberScanner::SlowToken(const char* token, std::int32_t& 
             Locate(token);  // the token's chunk is about to go
             located = true;
         }
+        KeepQuote(quoteFrom, end_);
         const bool more = Refill();
-        p = cur_;  // the chunk's bytes are gone either way
+        p = quoteFrom = cur_;  // the chunk's bytes are gone either way
         if (!more) {
             break;
         }
     }
     if (errno_ != 0) {
-        return fail(Result::ReadError);
+        return fail(Result::ReadError, p);
     }
     if (!sawDigit) {
-        return fail(Result::NotANumber);
+        return fail(Result::NotANumber, p);
     }
     cur_ = p;
     value = static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
@@ -182,18 +186,32 @@ bool NumberScanner::Refill() {
     return got > 0;
 }
 
-std::string NumberScanner::Quote(Result failure) const {
-    char bytes[kQuoted + 1];
-    const ssize_t got = ::pread(fd_, bytes, sizeof bytes, tokenOffset_);
-    const std::int64_t available = std::max<ssize_t>(got, 0);
-    const std::int64_t length = failure == Result::OutOfRange
-                                    ? overflowEnd_ - tokenOffset_
-                                    : std::find_if(bytes, bytes + available, IsWhitespace) - bytes;
-    std::string text;
-    for (std::int64_t i = 0; i < std::min<std::int64_t>({length, available, kQuoted}); ++i) {
-        AppendPrintable(text, bytes[i]);
+// The failed token's bytes as the reader took them, one more than are shown, so that a longer
+// token is known to be cut.
+void NumberScanner::KeepQuote(const char* from, const char* to) {
+    const std::size_t room = kQuoted + 1 - std::min(quoted_.size(), kQuoted + 1);
+    quoted_.append(from, std::min(static_cast<std::size_t>(to - from), room));
+}
+
+// A token that is no number is quoted up to whitespace: the rest of it is read on, across
+// chunks if it must be, until the quote is full.
+void NumberScanner::QuoteToWhitespace(const char* from) {
+    for (;;) {
+        const char* to = std::find_if(from, end_, IsWhitespace);
+        KeepQuote(from, to);
+        if (to != end_ || quoted_.size() > kQuoted || !Refill()) {
+            return;
+        }
+        from = cur_;
     }
-    if (length > static_cast<std::int64_t>(kQuoted)) {
+}
+
+std::string NumberScanner::Quote(Result) const {
+    std::string text;
+    for (std::size_t i = 0; i < std::min(quoted_.size(), kQuoted); ++i) {
+        AppendPrintable(text, quoted_[i]);
+    }
+    if (quoted_.size() > kQuoted) {
         text += "...";
     }
     return text;

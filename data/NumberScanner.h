@@ -41,7 +41,8 @@ class NumberScanner {
     std::int64_t TokenColumn() const { return column_; }
     // The offending text after a failed Next: a number too big as read up to its overflowing
     // digit, anything else from its first byte up to whitespace; made printable and cut to 20
-    // bytes with "..." when longer. Read again from the file, which is a regular one.
+    // bytes with "..." when longer. The bytes the reader took: never a second read of the file,
+    // which may have changed meanwhile.
     std::string Quote(Result failure) const;
     std::string SystemReason() const;
 
@@ -84,6 +85,8 @@ class NumberScanner {
     static const char* ReadLongToken(const char* p, std::uint32_t& value);
     Result SlowToken(const char* token, std::int32_t& value);
     void Locate(const char* token);
+    void KeepQuote(const char* from, const char* to);
+    void QuoteToWhitespace(const char* from);
     void AccountChunk();
     bool Refill();
 
@@ -98,10 +101,9 @@ class NumberScanner {
     std::int64_t linesBefore_ = 0;
     std::int64_t lineStartBefore_ = 0;
     bool afterCarriageReturn_ = false;
-    // The failure: where its token starts, and for a number too big, where its overflowing
-    // digit ends.
+    // The failure: where its token starts, and its first bytes.
     std::int64_t tokenOffset_ = 0;
-    std::int64_t overflowEnd_ = 0;
+    std::string quoted_;  // the failed token's first bytes
     std::int64_t line_ = 0;
     std::int64_t column_ = 0;
     bool eof_ = false;

@@ -4,6 +4,7 @@
 
 #include "data/Decimal.h"
 #include "data/ElevationState.h"
+#include "data/PrintableName.h"
 
 namespace data {
 namespace {
@@ -45,12 +46,12 @@ std::string DescribeReadReport(std::string_view fileName, const ReadReport& repo
         case ReadReport::Outcome::Complete:
             return {};
         case ReadReport::Outcome::CannotOpen:
-            return Concat({"Cannot open ", Quoted(fileName), ": ", report.reason,
+            return Concat({"Cannot open ", Quoted(PrintableName(fileName)), ": ", report.reason,
                            ".\nThe elevations held before are kept."});
         default:
             break;
     }
-    return Concat({Quoted(fileName), ", line ", ToDecimal(report.line), ", column ",
+    return Concat({Quoted(PrintableName(fileName)), ", line ", ToDecimal(report.line), ", column ",
                    ToDecimal(report.column), ": ", WhatStopped(report), ".\n",
                    ToDecimal(report.valuesRead), " of the ", ToDecimal(GridCellCount),
                    " values were read; the remaining cells are set to 0 (no data)."});

@@ -11,19 +11,32 @@ namespace window {
 
 namespace {
 
-// Fusion, with the sliders' thumbs 10 pixels long (Fusion's own are 15); the screen scale
-// enlarges them with everything else.
+// Fusion, with track bars' habits: a thumb 10 pixels across the track (a track bar's "thumb
+// length" is its size across; along the track Fusion draws what suits that), and only the left
+// button works a slider, a click beside the thumb paging (Fusion jumps to a middle click). The
+// screen scale enlarges the thumb with everything else.
 class ViewerStyle final : public QProxyStyle {
   public:
     ViewerStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
-        constexpr int kThumbLength = 10;
-        if (metric == PM_SliderLength) {
-            return kThumbLength;
+        constexpr int kThumbAcross = 10;
+        if (metric == PM_SliderThickness) {
+            return kThumbAcross;
         }
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_Slider_AbsoluteSetButtons) {
+            return Qt::NoButton;
+        }
+        if (hint == SH_Slider_PageSetButtons) {
+            return Qt::LeftButton;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returned);
     }
 };
 

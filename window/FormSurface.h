@@ -8,8 +8,9 @@
 namespace window {
 
 // The window's own surface, under its controls: the map is drawn on it from the top-left
-// corner, one device pixel a cell, and it reports the pointer's moves over it (and, while a button
-// pressed on it is held, wherever the pointer goes).
+// corner, one device pixel a cell, and it reports the pointer's moves over it, and, while a
+// left button pressed on it is held, wherever the pointer goes. Moves of a press begun on a
+// control, which Qt hands on to the surface when the control ignores them, are not reported.
 class FormSurface final : public QWidget, public platform::MapSurface {
     Q_OBJECT
 
@@ -29,9 +30,15 @@ class FormSurface final : public QWidget, public platform::MapSurface {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    bool IsOwnPoint(const QPointF& position) const;
+    bool Reports(const QMouseEvent& move) const;
+
     RetainedImage map_;
+    Qt::MouseButtons pressedHere_;  // buttons pressed on the surface itself, not on a control
 };
 
 }  // namespace window

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionSlider>
 
 namespace window {
 
@@ -27,10 +28,15 @@ void TrackBar::OnActionTriggered(int action) {
 // handles the release inside the press, before the repeat exists to be stopped, and the bar
 // would then step on by itself. So the repeat is stopped here once the press returns.
 void TrackBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();  // only the left button works a track bar
+        return;
+    }
     pressing_ = true;
     releasedWhilePressing_ = false;
     pagePressed_ = false;
-    QSlider::mousePressEvent(event);
+    QMouseEvent onTrack = OntoTrack(*event);
+    QSlider::mousePressEvent(&onTrack);
     pressing_ = false;
     // Beside the thumb (the thumb itself is down while dragged, and tells its own release).
     pagePressed_ = event->button() == Qt::LeftButton && !isSliderDown();
@@ -41,6 +47,10 @@ void TrackBar::mousePressEvent(QMouseEvent* event) {
 }
 
 void TrackBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     if (pressing_) {
         releasedWhilePressing_ = true;
     }
@@ -48,6 +58,24 @@ void TrackBar::mouseReleaseEvent(QMouseEvent* event) {
     if (!pressing_ && event->button() == Qt::LeftButton) {
         ReleasedAfterPage();
     }
+}
+
+// A track bar pages for a click anywhere beside the thumb, across its whole width; the style
+// takes only the few pixels of its groove. The press is moved across the track onto the
+// thumb's centre line, keeping its place along the track.
+QMouseEvent TrackBar::OntoTrack(const QMouseEvent& event) const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect thumb =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    QPointF at = event.position();
+    if (orientation() == Qt::Horizontal) {
+        at.setY(thumb.center().y());
+    } else {
+        at.setX(thumb.center().x());
+    }
+    return QMouseEvent(event.type(), at, mapToGlobal(at), event.button(), event.buttons(),
+                       event.modifiers(), event.pointingDevice());
 }
 
 // Letting go after a click beside the thumb notifies once more, as letting go of the thumb

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMouseEvent>
 #include <QSlider>
 
 #include "platform/WindowOperations.h"
@@ -30,6 +31,7 @@ class TrackBar final : public QSlider, public platform::Slider {
     void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
+    QMouseEvent OntoTrack(const QMouseEvent& event) const;
     void OnActionTriggered(int action);
     void ReleasedAfterPage();
     static bool IsStepKey(int key);

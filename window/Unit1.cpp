@@ -17,6 +17,7 @@
 
 #include "data/ControlCommands.h"
 #include "data/GridFileReader.h"
+#include "data/PrintableName.h"
 #include "data/StatisticsCommand.h"
 #include "render/ElevationBands.h"
 #include "render/ElevationRendering.h"
@@ -28,6 +29,11 @@ namespace window {
 namespace {
 
 constexpr QPoint kDesignedPlace(364, 267);
+
+// A file name as a message shows it: control bytes escaped, as the reader's messages do.
+QString ShownName(const QString& file) {
+    return QString::fromStdString(data::PrintableName(file.toStdString()));
+}
 
 std::unique_ptr<Ui::TForm1> BuildLayout(QWidget& form) {
     auto ui = std::make_unique<Ui::TForm1>();
@@ -122,21 +128,24 @@ void TForm1::FitLabelsToText() {
 }
 
 void TForm1::ConnectHandlers() {
-    connect(ui_->ButtonOpenFile, &QPushButton::clicked, this, &TForm1::ButtonOpenFileClick);
-    connect(ui_->ButtonClear, &QPushButton::clicked, this, &TForm1::ButtonClearClick);
-    connect(ui_->ButtonRenderColor, &QPushButton::clicked, this, &TForm1::ButtonRenderColorClick);
-    connect(ui_->ButtonRenderGray, &QPushButton::clicked, this, &TForm1::ButtonRenderGrayClick);
+    connect(ui_->ButtonOpenFile, &QPushButton::clicked, this,
+            Bounded(&TForm1::ButtonOpenFileClick));
+    connect(ui_->ButtonClear, &QPushButton::clicked, this, Bounded(&TForm1::ButtonClearClick));
+    connect(ui_->ButtonRenderColor, &QPushButton::clicked, this,
+            Bounded(&TForm1::ButtonRenderColorClick));
+    connect(ui_->ButtonRenderGray, &QPushButton::clicked, this,
+            Bounded(&TForm1::ButtonRenderGrayClick));
     connect(ui_->ButtonElevationStats, &QPushButton::clicked, this,
-            &TForm1::ButtonElevationStatsClick);
-    connect(ui_->ButtonFlood, &QPushButton::clicked, this, &TForm1::ButtonFloodClick);
-    connect(ui_->ButtonRaze, &QPushButton::clicked, this, &TForm1::ButtonRazeClick);
-    connect(ui_->ButtonSunUL, &QPushButton::clicked, this, &TForm1::ButtonSunULClick);
-    connect(ui_->ButtonSunUR, &QPushButton::clicked, this, &TForm1::ButtonSunURClick);
-    connect(ui_->TrackBarSlice, &TrackBar::Change, this, &TForm1::TrackBarSliceChange);
-    connect(ui_->TrackBarMax, &TrackBar::Change, this, &TForm1::TrackBarMaxChange);
-    connect(ui_->TrackBarMin, &TrackBar::Change, this, &TForm1::TrackBarMinChange);
-    connect(ui_->Surface, &FormSurface::MouseMoved, this, &TForm1::FormMouseMove);
-    connect(ui_->PaintBox1, &PaintBox::MouseDown, this, &TForm1::PaintBox1MouseDown);
+            Bounded(&TForm1::ButtonElevationStatsClick));
+    connect(ui_->ButtonFlood, &QPushButton::clicked, this, Bounded(&TForm1::ButtonFloodClick));
+    connect(ui_->ButtonRaze, &QPushButton::clicked, this, Bounded(&TForm1::ButtonRazeClick));
+    connect(ui_->ButtonSunUL, &QPushButton::clicked, this, Bounded(&TForm1::ButtonSunULClick));
+    connect(ui_->ButtonSunUR, &QPushButton::clicked, this, Bounded(&TForm1::ButtonSunURClick));
+    connect(ui_->TrackBarSlice, &TrackBar::Change, this, Bounded(&TForm1::TrackBarSliceChange));
+    connect(ui_->TrackBarMax, &TrackBar::Change, this, Bounded(&TForm1::TrackBarMaxChange));
+    connect(ui_->TrackBarMin, &TrackBar::Change, this, Bounded(&TForm1::TrackBarMinChange));
+    connect(ui_->Surface, &FormSurface::MouseMoved, this, Bounded(&TForm1::FormMouseMove));
+    connect(ui_->PaintBox1, &PaintBox::MouseDown, this, Bounded(&TForm1::PaintBox1MouseDown));
 }
 
 void TForm1::ConnectShortcuts() {
@@ -146,7 +155,7 @@ void TForm1::ConnectShortcuts() {
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, ui_->ButtonOpenFile,
             &QPushButton::click);
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
-            &TForm1::SavePictureClick);
+            Bounded(&TForm1::SavePictureClick));
     // The right button on the map offers its picture; the left button's rules stay as they are.
     ui_->Surface->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui_->Surface, &QWidget::customContextMenuRequested, this, &TForm1::ShowMapMenu);
@@ -196,6 +205,14 @@ void TForm1::OpenGrid(const std::optional<QString>& file) {
 // A grid file goes to the reader; anything else is offered to the converter first, and goes to
 // the reader (and its message) only when GDAL does not recognise it either.
 void TForm1::ReadChosenFile(const QString& file) {
+    // A name holding NUL (a dropped URL with %00) would name another file once handed to the
+    // system, which ends names there.
+    if (file.contains(QChar(u'\0'))) {
+        presentMessage_(QStringLiteral("Cannot open \"%1\": the name holds a NUL byte.\nThe "
+                                       "elevations held before are kept.")
+                            .arg(ShownName(file)));
+        return;
+    }
     if (data::ClassifyFile(QFile::encodeName(file).toStdString()) == data::FileKind::Other &&
         ConvertRaster(file)) {
         return;
@@ -222,7 +239,7 @@ bool TForm1::ConvertRaster(const QString& file) {
         case RasterConversion::Outcome::Kind::Failed:
             presentMessage_(QStringLiteral("Cannot open \"%1\" as an elevation raster: %2.\nThe "
                                            "elevations held before are kept.")
-                                .arg(file, outcome.reason));
+                                .arg(ShownName(file), outcome.reason));
             break;
         case RasterConversion::Outcome::Kind::Cancelled:
             break;
@@ -237,6 +254,7 @@ void TForm1::ReadGridFile(const QString& path, const QString& shownName) {
         mapTransform_.reset();  // a grid file does not say where it lies
     }
     if (!report.Complete()) {
+        ShowDrawing();  // the bar stands where the read stopped while the message is up
         presentMessage_(
             QString::fromStdString(data::DescribeReadReport(shownName.toStdString(), report)));
     }
@@ -302,8 +320,8 @@ void TForm1::SavePictureClick() {
         return;
     }
     if (const auto failure = SavePicture(MapPicture(*ui_->Surface), *path, mapTransform_)) {
-        presentMessage_(
-            QStringLiteral("Cannot save the picture as \"%1\": %2.").arg(*path, *failure));
+        presentMessage_(QStringLiteral("Cannot save the picture as \"%1\": %2.")
+                            .arg(ShownName(*path), *failure));
     }
 }
 

@@ -45,6 +45,11 @@ class TForm1 final : public QWidget {
     TOpenDialog OpenDialog1;
     TSaveDialog SaveDialog1;
 
+    // Commands nest when one starts inside another's event processing (a click on Flood while
+    // a sweep runs). Far above what a person reaches, this bound keeps the stack from running
+    // out: a command started at the bound does nothing.
+    static constexpr int MostNestedCommands = 256;
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -74,6 +79,15 @@ class TForm1 final : public QWidget {
     void CopyPictureClick();
     void ShowMapMenu(const QPoint& position);
 
+    // The handler, run only while fewer than MostNestedCommands commands are running.
+    template <class... Args>
+    auto Bounded(void (TForm1::*handler)(Args...)) {
+        return [this, handler](Args... args) {
+            if (runningCommands_ < MostNestedCommands) {
+                (this->*handler)(args...);
+            }
+        };
+    }
     void ConnectHandlers();
     void ConnectShortcuts();
     void OpenGrid(const std::optional<QString>& file);

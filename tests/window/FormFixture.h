@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,8 +43,12 @@ class FormFixture {
         form = std::make_unique<window::TForm1>(*state);
         form->SetLevelHold(std::chrono::nanoseconds::zero());  // sweeps at full speed
         messages.clear();
+        progressAtMessage.clear();
         if (recordMessages) {
-            form->SetMessagePresenter([this](const QString& message) { messages << message; });
+            form->SetMessagePresenter([this](const QString& message) {
+                messages << message;
+                progressAtMessage << Control<QProgressBar>("ProgressBar1")->value();
+            });
         }
     }
 
@@ -90,6 +95,7 @@ class FormFixture {
     std::unique_ptr<data::ElevationState> state;
     std::unique_ptr<window::TForm1> form;
     QStringList messages;
+    QList<int> progressAtMessage;  // the progress bar's position as each message came
     QTemporaryDir files;
 };
 

@@ -36,7 +36,8 @@ class FormTest : public QObject, public testsupport::FormFixture {
     void droppingOneLocalFileOpensIt();
 
   private:
-    void SendMouseMove(QPoint at, Qt::MouseButtons buttons);
+    void SendMouse(QEvent::Type type, const char* widget, QPoint at, Qt::MouseButton button,
+                   Qt::MouseButtons buttons);
     QRgb ExpectedChart(int x, int y) const;
 };
 
@@ -246,6 +247,7 @@ void FormTest::fileProblemsAreToldAndCellsAfterTheFailureBecomeZero() {
     QVERIFY2(messages[1].contains("line 1, column 5: \".5\" is not a whole number") &&
                  messages[1].contains("2 of the 276996 values were read"),
              qPrintable(messages[1]));
+    QCOMPARE(progressAtMessage[1], data::GridColumns - 1);  // where the read loop ended
     QCOMPARE(state->ElevationGrid(0, 562), 7);
     QCOMPARE(state->ElevationGrid(0, 561), 12);
     QCOMPARE(std::count(sample.begin(), sample.end(), 0), data::GridCellCount - 2);
@@ -279,28 +281,54 @@ void FormTest::colorAfterGrayDrawsInColour() {
     CHECK_PICTURE(Map(), RenderedMap(), "color-after-gray-map");
 }
 
-void FormTest::SendMouseMove(QPoint at, Qt::MouseButtons buttons) {
-    QWidget* surface = Control("Surface");
-    QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, buttons,
-                     Qt::NoModifier);
-    QApplication::sendEvent(surface, &move);
+// A mouse event to `widget` at `at` in the surface's coordinates, as Qt delivers it to the
+// widget that took the press (the grab): what the widget ignores goes on to its parents.
+void FormTest::SendMouse(QEvent::Type type, const char* widget, QPoint at, Qt::MouseButton button,
+                         Qt::MouseButtons buttons) {
+    QWidget* target = Control(widget);
+    const QPoint local = target->mapFrom(Control("Surface"), at);
+    QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
 }
 
+// The readout follows moves over the map with no button held; with the left button pressed on
+// the surface, every move (outside the map they change nothing); with the right one pressed on
+// it, moves over it. A press begun on a control (a button, the chart, a label) that then
+// travels over the map shows nothing.
 void FormTest::spotReadoutFollowsThePointerOverTheMap() {
     state->ElevationGrid.Set(491, 562, 321);
     state->ElevationGrid.Set(0, 0, -4);
+    state->ElevationGrid.Set(3, 3, 33);
+    state->ElevationGrid.Set(100, 100, 100);
+    const QPoint cell(100, 100);
     const struct {
-        QPoint at;
-        Qt::MouseButtons buttons;
+        const char* pressedOn;  // nullptr: no button held
+        Qt::MouseButton button;
+        QPoint pressAt;  // in the surface's coordinates
+        QPoint moveTo;
         const char* shown;
-    } moves[] = {
-        {{491, 562}, Qt::NoButton, "321"}, {{492, 0}, Qt::NoButton, "321"},
-        {{0, 0}, Qt::NoButton, "-4"},      {{0, 563}, Qt::NoButton, "-4"},
-        {{-5, -9}, Qt::LeftButton, "-4"},  {{3, 3}, Qt::LeftButton, "0"},
+    } gestures[] = {
+        {nullptr, Qt::NoButton, {}, {491, 562}, "321"},
+        {nullptr, Qt::NoButton, {}, {492, 0}, "321"},
+        {nullptr, Qt::NoButton, {}, {0, 0}, "-4"},
+        {nullptr, Qt::NoButton, {}, {0, 563}, "-4"},
+        {"Surface", Qt::LeftButton, {10, 10}, {-5, -9}, "-4"},
+        {"Surface", Qt::LeftButton, {10, 10}, {3, 3}, "33"},
+        {"ButtonClear", Qt::LeftButton, {614, 36}, cell, "33"},
+        {"PaintBox1", Qt::LeftButton, {750, 300}, cell, "33"},
+        {"Label1", Qt::LeftButton, {600, 440}, cell, "33"},
+        {"Surface", Qt::RightButton, {10, 10}, cell, "100"},
     };
-    for (const auto& move : moves) {
-        SendMouseMove(move.at, move.buttons);
-        QCOMPARE(Text("EditElevation"), QString::fromLatin1(move.shown));
+    for (const auto& g : gestures) {
+        const char* grabber = g.pressedOn != nullptr ? g.pressedOn : "Surface";
+        if (g.pressedOn != nullptr) {
+            SendMouse(QEvent::MouseButtonPress, grabber, g.pressAt, g.button, g.button);
+        }
+        SendMouse(QEvent::MouseMove, grabber, g.moveTo, Qt::NoButton, g.button);
+        QCOMPARE(Text("EditElevation"), QString::fromLatin1(g.shown));
+        if (g.pressedOn != nullptr) {
+            SendMouse(QEvent::MouseButtonRelease, grabber, g.moveTo, g.button, Qt::NoButton);
+        }
     }
 }
 

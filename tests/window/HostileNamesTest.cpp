@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QtTest>
 #include <functional>
@@ -108,15 +109,23 @@ void HostileNamesTest::typedNameWithQuotesIsTheFileOpened() {
     MakeForm();
     const QString quoted = WriteFile(QStringLiteral("q\"uo\"te.txt"), "5");
     WriteFile(QStringLiteral("uo"), "9");
-    QTimer::singleShot(0, [quoted] {
+    QStringList filters;
+    QTimer::singleShot(0, [quoted, &filters] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         QVERIFY(dialog != nullptr);
+        // The filters read by their names, as the dialog shows them.
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        for (int i = 0; types != nullptr && i < types->count(); ++i) {
+            filters << types->itemText(i);
+        }
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         name->setText(quoted);
         QTest::keyClick(name, Qt::Key_Return);
     });
     Click("ButtonOpenFile");
     QCOMPARE(form->OpenDialog1.FileName, quoted);
+    QCOMPARE(filters,
+             QStringList({QStringLiteral("TXT files"), QStringLiteral("Elevation rasters")}));
     QCOMPARE(state->ElevationGrid(0, data::GridRows - 1), 5);
 }
 

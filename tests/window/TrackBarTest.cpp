@@ -121,12 +121,27 @@ void TrackBarTest::clickOnTheThumbNotifiesOnce() {
     QTest::mouseClick(&bar, Qt::LeftButton, {}, thumb.center());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(bar.value(), 1000);
-    QCOMPARE(thumb.width(), 10);  // the thumb's length along a horizontal bar
+    QCOMPARE(thumb.height(), 10);  // a track bar's thumb length: across the track
 
-    // Beside the thumb: one page step on the press, and a notification when let go.
-    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(thumb.right() + 20, thumb.center().y()));
-    QCOMPARE(bar.value(), 1002);
-    QCOMPARE(spy.count(), 3);
+    // Beside the thumb: one page step on the press, and a notification when let go; anywhere
+    // across the bar, not only on the groove's few pixels. Only the left button works it.
+    const struct {
+        Qt::MouseButton button;
+        int y;
+        int value;
+        int changes;
+    } clicks[] = {
+        {Qt::LeftButton, thumb.center().y(), 1002, 3},
+        {Qt::LeftButton, 1, 1004, 5},
+        {Qt::LeftButton, 18, 1006, 7},
+        {Qt::MiddleButton, thumb.center().y(), 1006, 7},
+        {Qt::RightButton, thumb.center().y(), 1006, 7},
+    };
+    for (const auto& click : clicks) {
+        QTest::mouseClick(&bar, click.button, {}, QPoint(thumb.right() + 40, click.y));
+        QCOMPARE(bar.value(), click.value);
+        QCOMPARE(spy.count(), click.changes);
+    }
 }
 
 // The elevation slider's handler processes pending events, so the release of a click beside the
