@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -188,6 +189,45 @@ void BM_Baseline_MemcpyImage(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kImageBytes);
 }
 BENCHMARK(BM_Baseline_MemcpyImage)->Unit(benchmark::kMicrosecond);
+
+// A value, 256 MB of one kind of whitespace, then a bad token: the reader skips it all and
+// must then place the failure, counting the line breaks it passed. Line breaks against the
+// same size of spaces, in paired rounds; the counter is the median ratio (target 1.5 at most).
+const std::string& WhitespaceFile(char whitespace) {
+    static std::string paths[2];
+    std::string& path = paths[whitespace == '\n'];
+    if (path.empty()) {
+        path = std::string("/tmp/kelmo-bench-whitespace-") + (whitespace == '\n' ? "lf" : "sp");
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        const std::string block(1 << 20, whitespace);
+        std::fputs("1", file);
+        for (int mb = 0; mb < 256; ++mb) {
+            std::fwrite(block.data(), 1, block.size(), file);
+        }
+        std::fputs("x", file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+void BM_LineBreaksToSpacesInPairedRounds(benchmark::State& state) {
+    auto grid = std::make_unique<data::ElevationState>();
+    bench::NullProgressBar progress;
+    const std::string& breaks = WhitespaceFile('\n');
+    const std::string& spaces = WhitespaceFile(' ');
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double lines = bench::SecondsOf([&] {
+            benchmark::DoNotOptimize(data::ReadElevationGridFile(breaks, *grid, progress));
+        });
+        const double blank = bench::SecondsOf([&] {
+            benchmark::DoNotOptimize(data::ReadElevationGridFile(spaces, *grid, progress));
+        });
+        ratios.push_back(lines / blank);
+    }
+    state.counters["breaks_to_spaces"] = bench::Median(ratios);
+}
+BENCHMARK(BM_LineBreaksToSpacesInPairedRounds)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace
 

@@ -206,8 +206,9 @@ bool ReadWindow(GDALRasterBandH band, const ReadPlan& plan, GDALRasterIOExtraArg
                : ReadInto<double>(band, plan, extra, GDT_Float64, values);
 }
 
-// No-data as the band declares it, also where GDAL wrote it in single precision (an ESRI ASCII
-// grid's -3.40282346639e+38 comes back as the float nearest to it, not the double declared).
+// No-data as the band declares it, and as GDAL hands it back in single precision: an ESRI
+// ASCII grid's -3.40282346639e+38 lies just beyond the float range, its cells are read as
+// -inf, and a resampled cell without data comes back as the float nearest the declared value.
 struct NoData {
     bool declared = false;
     double value = 0;
@@ -220,8 +221,10 @@ struct NoData {
             return std::isnan(v);
         }
         constexpr double kFloatMax = std::numeric_limits<float>::max();
-        return v == value || (std::abs(value) <= kFloatMax && std::abs(v) <= kFloatMax &&
-                              static_cast<float>(v) == static_cast<float>(value));
+        const double asFloat = static_cast<float>(std::clamp(value, -kFloatMax, kFloatMax));
+        const bool beyondFloats = std::abs(value) > kFloatMax;
+        return v == value || v == asFloat ||
+               (beyondFloats && std::isinf(v) && std::signbit(v) == std::signbit(value));
     }
 };
 

@@ -5,16 +5,20 @@
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "converter/GridConversion.h"
@@ -153,6 +157,27 @@ TEST_F(Converter, AsciiGridScaledFromFeet) {
     EXPECT_EQ(report.resampling, "nearest");
 }
 
+// An ESRI ASCII grid declares its no-data in double precision, GDAL reads its floats in single
+// precision, and averaging keeps what it read: the no-data cells are 0 all the same.
+TEST_F(Converter, NoDataOfSinglePrecisionAsciiGridAveraged) {
+    constexpr int kSize = 600;  // shrunk to 492 x 492 by averaging
+    std::ofstream grid(PathOf("float.asc"));
+    grid << "ncols " << kSize << "\nnrows " << kSize
+         << "\nxllcorner 0\nyllcorner 0\ncellsize 30\nNODATA_value -3.40282346639e+38\n";
+    for (int row = 0; row < kSize; ++row) {
+        for (int column = 0; column < kSize; ++column) {
+            grid << (column < kSize / 2 ? "-3.40282346639e+38 " : "7.25 ");
+        }
+        grid << "\n";
+    }
+    grid.close();
+    const auto cells = ConvertAndRead(From(PathOf("float.asc")));
+    EXPECT_EQ(report.clampedCells, 0);
+    EXPECT_GT(report.noDataCells, 0);
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), 7) + std::count(cells.begin(), cells.end(), 0),
+              static_cast<std::ptrdiff_t>(cells.size()));
+}
+
 // Twice the grid's size each way: each cell is the average of its 2 x 2 pixels.
 TEST_F(Converter, LargeRasterIsAveraged) {
     const auto value = [](int c, int r) { return c * 4.0 + r * 2.0; };
@@ -190,10 +215,9 @@ struct ProgramRun {
     std::string output;  // standard error and output together
 };
 
-ProgramRun RunConverter(const std::string& arguments, const char* quiet = "-q") {
-    const std::string command =
-        std::string(CONVERTER_PROGRAM) + " " + quiet + " " + arguments + " 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
+// A command of the shell, its standard error and output together.
+ProgramRun Shell(const std::string& command) {
+    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     std::string output;
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
@@ -201,6 +225,12 @@ ProgramRun RunConverter(const std::string& arguments, const char* quiet = "-q") 
     }
     const int status = ::pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+const std::string kProgram = CONVERTER_PROGRAM;
+
+ProgramRun RunConverter(const std::string& arguments, const char* quiet = "-q") {
+    return Shell("timeout 60 " + kProgram + " " + quiet + " " + arguments);
 }
 
 // Each failure: one line naming the file and the reason, a non-zero exit, and no output file,
@@ -258,7 +288,41 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
          "elevation-convert: " + PathOf("hard.tif") + ": it is the source raster itself\n"},
         {PathOf("ok.tif") + " " + PathOf("soft.tif"), 1,
          "elevation-convert: " + PathOf("soft.tif") + ": it is the source raster itself\n"},
+        // Hostile values, rasters and files.
+        {"-b 1e20 " + PathOf("ok.tif") + " " + out, 2,
+         "elevation-convert: -b: \"1e20\" is not a band number\n" + kTryHelp},
+        {"-offset -inf " + PathOf("ok.tif") + " " + out, 2,
+         "elevation-convert: -offset: \"-inf\" is not a number\n" + kTryHelp},
+        {PathOf("flat.vrt") + " " + out, 1,
+         "elevation-convert: " + PathOf("flat.vrt") +
+             ": its georeferencing gives its pixels a size of 0\n"},
+        {PathOf("nan.vrt") + " " + out, 1,
+         "elevation-convert: " + PathOf("nan.vrt") +
+             ": its georeferencing holds a value that is not a number\n"},
+        {PathOf("complex.tif") + " " + out, 1,
+         "elevation-convert: " + PathOf("complex.tif") +
+             ": its band holds complex numbers, not elevations\n"},
+        {PathOf("pipe.tif") + " " + out, 1,
+         "elevation-convert: " + PathOf("pipe.tif") + ": not a regular file\n"},
+        {PathOf("ok.tif") + " /dev/null", 1,
+         "elevation-convert: /dev/null: cannot be written: not a regular file\n"},
+        {PathOf("ok.tif") + " " + PathOf("pipe.txt"), 1,
+         "elevation-convert: " + PathOf("pipe.txt") + ": cannot be written: not a regular file\n"},
+        {"'" + PathOf("new\nline.tif") + "' " + out, 1,
+         "elevation-convert: " + PathOf("new\\x0Aline.tif") + ": No such file or directory\n"},
     };
+    // GeoTIFF will not store such transforms; a virtual raster says what it is told.
+    for (const auto& [name, transform] : {std::pair{"flat.vrt", "1000, 0, 0, 9000, 0, -30"},
+                                          std::pair{"nan.vrt", "nan, 30, 0, 9000, 0, -30"}}) {
+        std::ofstream(PathOf(name))
+            << "<VRTDataset rasterXSize=\"8\" rasterYSize=\"8\"><GeoTransform>" << transform
+            << "</GeoTransform><VRTRasterBand dataType=\"Int16\" band=\"1\"><SimpleSource>"
+               "<SourceFilename relativeToVRT=\"1\">ok.tif</SourceFilename><SourceBand>1"
+               "</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>";
+    }
+    MakeRaster(PathOf("complex.tif"), "GTiff", 8, 8, GDT_CFloat32, [](int, int) { return 5; });
+    ASSERT_EQ(::mkfifo(PathOf("pipe.tif").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(PathOf("pipe.txt").c_str(), 0600), 0);
     fs::create_hard_link(PathOf("ok.tif"), PathOf("hard.tif"));
     fs::create_symlink(PathOf("ok.tif"), PathOf("soft.tif"));
     const auto sourceSize = fs::file_size(PathOf("ok.tif"));
@@ -270,6 +334,8 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
     }
     EXPECT_EQ(fs::file_size(PathOf("ok.tif")), sourceSize);
     EXPECT_TRUE(fs::is_symlink(PathOf("soft.tif")));
+    EXPECT_TRUE(fs::is_fifo(PathOf("pipe.txt")));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
     const ProgramRun fine = RunConverter(PathOf("ok.tif") + " " + out);
     EXPECT_EQ(fine.exitCode, 0);
     EXPECT_EQ(fine.output, "");
@@ -410,6 +476,47 @@ TEST_F(Converter, SummaryWarningsAndTheViewersExitCode) {
         RunConverter(PathOf("words.txt") + " " + PathOf("out.txt"), "--for-viewer");
     EXPECT_EQ(words.exitCode, 3) << words.output;
     EXPECT_EQ(RunConverter(PathOf("words.txt") + " " + PathOf("out.txt")).exitCode, 1);
+}
+
+// What stands at OUTPUT is respected: a symbolic link writes the file it names and stays; an
+// existing file keeps its mode, a new one follows the umask; every name the system allows
+// works; a write that passes the file size limit fails and leaves nothing behind.
+TEST_F(Converter, OutputsKeepLinksModesAndNames) {
+    MakeRaster(PathOf("ok.tif"), "GTiff", 8, 8, GDT_Int16, [](int, int) { return 5; });
+    const std::string source = PathOf("ok.tif");
+    fs::create_directories(PathOf("out"));
+
+    fs::create_symlink("target.txt", PathOf("out/link.txt"));
+    EXPECT_EQ(RunConverter(source + " " + PathOf("out/link.txt")).exitCode, 0);
+    EXPECT_TRUE(fs::is_symlink(PathOf("out/link.txt")));
+    EXPECT_TRUE(fs::is_regular_file(PathOf("out/target.txt")));
+
+    std::fclose(std::fopen(PathOf("out/private.txt").c_str(), "w"));
+    fs::permissions(PathOf("out/private.txt"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(RunConverter(source + " " + PathOf("out/private.txt")).exitCode, 0);
+    EXPECT_EQ(fs::status(PathOf("out/private.txt")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_GT(fs::file_size(PathOf("out/private.txt")), 0u);
+
+    EXPECT_EQ(
+        Shell("umask 077; " + kProgram + " -q " + source + " " + PathOf("out/new.txt")).exitCode,
+        0);
+    EXPECT_EQ(fs::status(PathOf("out/new.txt")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    const std::string longName = PathOf("out/" + std::string(250, 'n') + ".txt");
+    const ProgramRun longRun = RunConverter(source + " " + longName);
+    EXPECT_EQ(longRun.exitCode, 0) << longRun.output;
+
+    const ProgramRun limited = Shell("ulimit -f 100; exec " + kProgram + " -q " + source + " " +
+                                     PathOf("out/limited.txt"));
+    EXPECT_EQ(limited.exitCode, 1);
+    EXPECT_EQ(limited.output, "elevation-convert: " + PathOf("out/limited.txt") +
+                                  ": cannot be written: File too large\n");
+    for (const auto& entry : fs::directory_iterator(PathOf("out"))) {
+        EXPECT_NE(entry.path().filename().string().rfind(".grid-", 0), 0u) << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(PathOf("out/limited.txt")));
 }
 
 }  // namespace

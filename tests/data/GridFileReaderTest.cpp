@@ -1,5 +1,8 @@
 #include "data/GridFileReader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "data/NumberScanner.h"
 #include "fakes/RecordingWindow.h"
 
 namespace {
@@ -265,6 +269,20 @@ TEST_F(GridFile, QuotesDoNotDependOnChunkEnds) {
     }
 }
 
+// The quote is what the reader took: a file rewritten after the failure does not change it.
+TEST_F(GridFile, QuoteIsTheBytesReadNotASecondRead) {
+    const std::string path = Write("12 abc 7");
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    data::NumberScanner scanner(fd);
+    std::int32_t value = 0;
+    ASSERT_EQ(scanner.Next(value), data::NumberScanner::Result::Value);
+    ASSERT_EQ(scanner.Next(value), data::NumberScanner::Result::NotANumber);
+    std::ofstream(path, std::ios::binary) << "12 999 7";
+    EXPECT_EQ(scanner.Quote(data::NumberScanner::Result::NotANumber), "abc");
+    ::close(fd);
+}
+
 TEST(ReadReportText, NamesFilePlaceAndCount) {
     ReadReport report;
     report.outcome = Outcome::NotANumber;
@@ -281,6 +299,11 @@ TEST(ReadReportText, NamesFilePlaceAndCount) {
               "Cannot open \"/tmp/a.txt\": Permission denied.\n"
               "The elevations held before are kept.");
     EXPECT_EQ(data::DescribeReadReport("/tmp/a.txt", ReadReport{}), "");
+    // A name cannot add lines of its own: control bytes are escaped, other bytes kept.
+    EXPECT_EQ(
+        data::DescribeReadReport("/tmp/a\nAll 276996 values were read.\x1b[2Jh\xc3\xb6he", report),
+        "Cannot open \"/tmp/a\\x0AAll 276996 values were read.\\x1B[2Jh\xc3\xb6he\": "
+        "Permission denied.\nThe elevations held before are kept.");
 }
 
 }  // namespace

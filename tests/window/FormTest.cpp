@@ -34,6 +34,7 @@ class FormTest : public QObject, public testsupport::FormFixture {
     void clearShowsTheBareBackground();
     void handlerExceptionsAreShownAndTheLoopGoesOn();
     void droppingOneLocalFileOpensIt();
+    void nestedCommandsStopAtTheirBound();
 
   private:
     void SendMouse(QEvent::Type type, const char* widget, QPoint at, Qt::MouseButton button,
@@ -421,3 +422,30 @@ void FormTest::droppingOneLocalFileOpensIt() {
 VIEWER_TEST_MAIN(FormTest)
 
 #include "FormTest.moc"
+
+// Each step of the elevation slider runs its handler, which processes pending events; a step
+// queued from inside it therefore nests one handler deeper, as clicks on Flood during sweeps
+// do. Driven past the bound, the handlers stop nesting there: the step at the bound still
+// moves the slider but runs nothing, and the chain ends.
+void FormTest::nestedCommandsStopAtTheirBound() {
+    auto* slice = Control<window::TrackBar>("TrackBarSlice");
+    constexpr int kAttempts = window::TForm1::MostNestedCommands + 40;
+    int handled = 0;
+    int queued = 0;
+    connect(Control<QLineEdit>("EditElevation"), &QLineEdit::textChanged, this, [&] {
+        ++handled;
+        if (queued < kAttempts) {
+            ++queued;
+            QTimer::singleShot(
+                0, slice, [slice] { slice->triggerAction(QAbstractSlider::SliderSingleStepAdd); });
+        }
+    });
+    slice->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QTRY_COMPARE(slice->value(), 1 + window::TForm1::MostNestedCommands);
+    QCOMPARE(handled, window::TForm1::MostNestedCommands);
+    QCoreApplication::processEvents();
+    QCOMPARE(slice->value(), 1 + window::TForm1::MostNestedCommands);  // the chain has ended
+    // Below the bound nothing changed: one more step runs its handler as ever.
+    slice->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(Text("EditElevation"), QString::number(1000 - slice->value()));
+}

@@ -50,6 +50,24 @@ std::vector<HostileName> HostileNames() {
         {"NamedPipe", QStringLiteral("pipe.txt"),
          [](const QString& path) { QCOMPARE(::mkfifo(QFile::encodeName(path), 0600), 0); },
          [](const QString& path) { return CannotOpen(path, "not a regular file"); }, true},
+        // A line break in the name would add lines of its own to the message.
+        {"NewlineInName", QStringLiteral("a\nAll 276996 values were read.txt"), none,
+         [](const QString& path) {
+             return CannotOpen(QString(path).replace(QLatin1Char('\n'), QStringLiteral("\\x0A")),
+                               "No such file or directory");
+         },
+         true},
+        // A dropped URL with %00: the system would end the name there and open "x".
+        {"NulInName", QStringLiteral("x") + QChar(u'\0') + QStringLiteral(".txt"),
+         [](const QString& path) {
+             std::ofstream(QFile::encodeName(path.left(path.indexOf(QChar(u'\0')))).toStdString())
+                 << "5";
+         },
+         [](const QString& path) {
+             return CannotOpen(QString(path).replace(QChar(u'\0'), QStringLiteral("\\x00")),
+                               "the name holds a NUL byte");
+         },
+         true},
         {"MarkupToken", QStringLiteral("heading.txt"),
          [](const QString& path) {
              std::ofstream(QFile::encodeName(path).toStdString()) << "1 <h1>big</h1> 2";
