@@ -103,13 +103,20 @@ TranslateOptions ParseTranslateOptions(std::vector<std::string> arguments, bool 
     return TranslateOptions(GDALTranslateOptionsNew(list.List(), nullptr));
 }
 
-// A source named as a local path must be a regular file: GDAL would wait for ever on a named
-// pipe. Names that GDAL resolves itself (/vsizip/..., a driver's prefix) stay GDAL's.
+// A source named as a local path must be a regular file with something in it: GDAL would wait
+// for ever on a named pipe, and on a kernel file that calls itself regular and empty but whose
+// read blocks (/proc/kmsg). Names that GDAL resolves itself (/vsizip/..., a driver's prefix)
+// stay GDAL's.
 std::optional<std::string> RefuseSource(const std::string& source) {
     struct stat status {};
-    if (::stat(source.c_str(), &status) == 0 && !S_ISREG(status.st_mode) &&
-        !S_ISDIR(status.st_mode)) {
+    if (::stat(source.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
         return std::string("not a regular file");
+    }
+    if (status.st_size == 0) {
+        return std::string("the file is empty");
     }
     return std::nullopt;
 }

@@ -304,6 +304,8 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
              ": its band holds complex numbers, not elevations\n"},
         {PathOf("pipe.tif") + " " + out, 1,
          "elevation-convert: " + PathOf("pipe.tif") + ": not a regular file\n"},
+        {"/proc/self/status " + out, 1,
+         "elevation-convert: /proc/self/status: the file is empty\n"},
         {PathOf("ok.tif") + " /dev/null", 1,
          "elevation-convert: /dev/null: cannot be written: not a regular file\n"},
         {PathOf("ok.tif") + " " + PathOf("pipe.txt"), 1,
