@@ -57,6 +57,12 @@ struct ElevationState {
     std::int32_t RangeMax = 0;
     std::array<std::int32_t, HistogramSize> ElevationHistogram{};
     std::int32_t CurrentElevation = 0;
+    // Whether RenderElevation draws in gray. Set by the Gray button and by a click on the
+    // chart (the contour band's map), each around its own drawing, and by the hillshade,
+    // which sets it for its shades and clears it at the end. Cleared, not saved and restored:
+    // a command that runs inside another's event processing sees it as the outer one left
+    // it, and one that clears it clears it for the outer one too. Color reads it as it finds
+    // it, so Color pressed during a contour band draws in gray.
     bool GrayMode = false;
 };
 

@@ -1,32 +1,20 @@
 #include "data/StatisticsCommand.h"
 
+#include "data/ChartGeometry.h"
 #include "data/Decimal.h"
 #include "data/ElevationStatistics.h"
 
 namespace data {
-namespace {
-
-constexpr int kChartTopElevation = ElevationSliderTop;
-constexpr int kElevationsPerRow = 2;
-constexpr int kChartElevations = 1500;  // 1002 and above fall above the panel's top edge
-constexpr int kCellsPerPixel = 30;
-constexpr int kLabelStep = 100;
-
-int ChartRow(int elevation) {
-    return (kChartTopElevation - elevation) / kElevationsPerRow;
-}
-
-}  // namespace
 
 void DrawHistogramChart(const ElevationState& state, platform::ChartSurface& chart) {
-    for (int elevation = 0; elevation < kChartElevations; ++elevation) {
+    for (int elevation = 0; elevation < ChartElevations; ++elevation) {
         const int row = ChartRow(elevation);
         const int length =
-            state.ElevationHistogram[static_cast<std::size_t>(elevation)] / kCellsPerPixel;
+            ChartBarLength(state.ElevationHistogram[static_cast<std::size_t>(elevation)]);
         chart.MoveTo(0, row);
         chart.LineTo(length, row);
     }
-    for (int label = 0; label <= kChartTopElevation; label += kLabelStep) {
+    for (int label = 0; label <= ChartTopElevation; label += ChartLabelStep) {
         chart.TextOut(0, ChartRow(label), ToDecimal(label) + " ");
     }
 }

@@ -10,8 +10,8 @@ namespace data {
 // draws the histogram chart.
 void RunElevationStatistics(ElevationState& state, const platform::StatisticsControls& window);
 
-// Draws ElevationHistogram as horizontal bars, elevation 1000 at the top and 0 at row 500,
-// two elevations a row and 30 cells a pixel, then the scale labels. Nothing is erased first.
+// Draws ElevationHistogram as horizontal bars on the chart's geometry (data/ChartGeometry.h),
+// then the scale labels. Nothing is erased first.
 void DrawHistogramChart(const ElevationState& state, platform::ChartSurface& chart);
 
 }  // namespace data

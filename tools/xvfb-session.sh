@@ -47,20 +47,52 @@ at() {
     awk -v x="$1" -v y="$2" -v s="$viewer_scale" 'BEGIN { printf "%d %d", x * s, y * s }'
 }
 
+# The stored layout, where the controls' places are read from.
+layout_file=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/window/Unit1.ui
+
+# geometry_of NAME: "LEFT TOP WIDTH HEIGHT" of control NAME in the stored layout.
+geometry_of() {
+    awk -v name="name=\"$1\"" '
+        index($0, name) { found = 1 }
+        found && /<rect>/ {
+            gsub(/<[^>]*>/, " "); print $1, $2, $3, $4; exit
+        }' "$layout_file"
+}
+
+# centre_of NAME: the centre of control NAME, in layout positions.
+centre_of() {
+    geometry_of "$1" | awk '{ printf "%d %d", $1 + $3 / 2, $2 + $4 / 2 }'
+}
+
 # click X Y: a left click at position (X, Y) of the layout.
 click() {
     # shellcheck disable=SC2046
     xdotool mousemove --window "$viewer_window" $(at "$1" "$2") click 1
 }
 
+# click_on NAME: a left click at the centre of control NAME.
+click_on() {
+    # shellcheck disable=SC2046
+    click $(centre_of "$1")
+}
+
+# type_into_dialog TITLE TEXT: once a dialog whose name matches TITLE is on the screen, gives
+# it the keyboard (without a window manager the keys would go to the window under the
+# pointer), types TEXT and Return.
+type_into_dialog() {
+    local dialog
+    dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n1) ||
+        session_fail "no dialog named $1 appeared"
+    xdotool windowfocus --sync "$dialog" 2> /dev/null || true
+    sleep 0.3
+    xdotool type --delay 2 "$2"
+    xdotool key Return
+}
+
 # open_grid PATH: Open, type the path into the file dialog, Return.
 open_grid() {
-    click 542 36
-    timeout 30 xdotool search --sync --onlyvisible --name '^Open$' > /dev/null ||
-        session_fail "the file dialog did not appear"
-    sleep 0.5
-    xdotool type --delay 2 "$1"
-    xdotool key Return
+    click_on ButtonOpenFile
+    type_into_dialog '^Open$' "$1"
 }
 
 # The viewer's peak resident memory so far, as /usr/bin/time -v reports it at exit.

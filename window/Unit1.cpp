@@ -127,20 +127,30 @@ void TForm1::FitLabelsToText() {
                    std::max(caption.height(), caption.heightForWidth(caption.width())));
 }
 
+std::span<const TForm1::CommandButton> TForm1::CommandButtons() {
+    static constexpr CommandButton kButtons[] = {
+        {"ButtonOpenFile", &TForm1::ButtonOpenFileClick,
+         "the Open command: dialog, read, statistics, rendering"},
+        {"ButtonClear", &TForm1::ButtonClearClick, "repaints the whole window at once"},
+        {"ButtonRenderColor", &TForm1::ButtonRenderColorClick,
+         "RenderElevation with GrayMode as it stands"},
+        {"ButtonRenderGray", &TForm1::ButtonRenderGrayClick,
+         "RenderElevation with GrayMode set, then cleared"},
+        {"ButtonElevationStats", &TForm1::ButtonElevationStatsClick, "the statistics command"},
+        {"ButtonFlood", &TForm1::ButtonFloodClick, "the Flood sweep"},
+        {"ButtonRaze", &TForm1::ButtonRazeClick, "the Raze sweep"},
+        {"ButtonSunUL", &TForm1::ButtonSunULClick, "the hillshade lit from the upper left"},
+        {"ButtonSunUR", &TForm1::ButtonSunURClick, "the hillshade lit from the upper right"},
+    };
+    return kButtons;
+}
+
 void TForm1::ConnectHandlers() {
-    connect(ui_->ButtonOpenFile, &QPushButton::clicked, this,
-            Bounded(&TForm1::ButtonOpenFileClick));
-    connect(ui_->ButtonClear, &QPushButton::clicked, this, Bounded(&TForm1::ButtonClearClick));
-    connect(ui_->ButtonRenderColor, &QPushButton::clicked, this,
-            Bounded(&TForm1::ButtonRenderColorClick));
-    connect(ui_->ButtonRenderGray, &QPushButton::clicked, this,
-            Bounded(&TForm1::ButtonRenderGrayClick));
-    connect(ui_->ButtonElevationStats, &QPushButton::clicked, this,
-            Bounded(&TForm1::ButtonElevationStatsClick));
-    connect(ui_->ButtonFlood, &QPushButton::clicked, this, Bounded(&TForm1::ButtonFloodClick));
-    connect(ui_->ButtonRaze, &QPushButton::clicked, this, Bounded(&TForm1::ButtonRazeClick));
-    connect(ui_->ButtonSunUL, &QPushButton::clicked, this, Bounded(&TForm1::ButtonSunULClick));
-    connect(ui_->ButtonSunUR, &QPushButton::clicked, this, Bounded(&TForm1::ButtonSunURClick));
+    for (const CommandButton& button : CommandButtons()) {
+        auto* control = findChild<QPushButton*>(QString::fromLatin1(button.objectName));
+        Q_ASSERT(control != nullptr);
+        connect(control, &QPushButton::clicked, this, Bounded(button.handler));
+    }
     connect(ui_->TrackBarSlice, &TrackBar::Change, this, Bounded(&TForm1::TrackBarSliceChange));
     connect(ui_->TrackBarMax, &TrackBar::Change, this, Bounded(&TForm1::TrackBarMaxChange));
     connect(ui_->TrackBarMin, &TrackBar::Change, this, Bounded(&TForm1::TrackBarMinChange));

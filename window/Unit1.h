@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "data/ElevationState.h"
@@ -41,6 +42,16 @@ class TForm1 final : public QWidget {
 
     // Opens a file named outside the dialog (the command line), as if chosen in it.
     void OpenNamedFile(const QString& file);
+
+    // The window's command buttons: the control (by its object name in the stored layout),
+    // the handler its click runs, and what that runs. The connections and the tests' lists of
+    // buttons are made from this table.
+    struct CommandButton {
+        const char* objectName;
+        void (TForm1::*handler)();
+        const char* runs;
+    };
+    static std::span<const CommandButton> CommandButtons();
 
     TOpenDialog OpenDialog1;
     TSaveDialog SaveDialog1;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -80,10 +81,22 @@ class GridFile : public testing::Test {
     fakes::RecordingWindow window;
 };
 
+// A case's file and the values that land are made only when its test runs: the large ones
+// take a moment, and every test program lists every case.
+using Content = std::function<std::string()>;
+using Values = std::function<std::vector<std::int32_t>()>;
+
+Content Bytes(std::string text) {
+    return [text = std::move(text)] { return text; };
+}
+Values Landing(std::vector<std::int32_t> values) {
+    return [values = std::move(values)] { return values; };
+}
+
 struct ReadCase {
     const char* name;
-    std::string content;
-    std::vector<std::int32_t> cells;  // the file values that land, in file order
+    Content content;
+    Values cells;  // the file values that land, in file order
     Outcome outcome;
     std::int64_t valuesRead;
     std::int64_t line;
@@ -91,71 +104,72 @@ struct ReadCase {
     std::string text;
 };
 
-const std::vector<std::int32_t> kAll = SomeValues(GridCellCount);
+// Distinct values for a whole grid, made once per program and only when a case needs them.
+const std::vector<std::int32_t>& All() {
+    static const std::vector<std::int32_t> all = SomeValues(GridCellCount);
+    return all;
+}
+
+std::vector<std::int32_t> AllButLast() {
+    return {All().begin(), All().end() - 1};
+}
+
+std::vector<std::int32_t> Signed() {
+    auto values = All();
+    values[0] = 5;
+    values[1] = -7;
+    values[2] = 0;
+    return values;
+}
+
+std::string EverySeparator() {
+    static const char* const kSeparators[] = {" ", "\t", "\n", "\r", "\r\n", "\v", "\f", "  \t"};
+    std::string mixed = "\n\t ";
+    for (std::size_t k = 0; k < All().size(); ++k) {
+        mixed += std::to_string(All()[k]) + kSeparators[k % 8];
+    }
+    return mixed;
+}
 
 std::vector<ReadCase> ReadCases() {
-    const auto all = kAll;
-    auto allButLast = all;
-    allButLast.pop_back();
-    auto signed_ = all;
-    signed_[0] = 5;
-    signed_[1] = -7;
-    signed_[2] = 0;
-    std::string mixed;
-    for (std::size_t k = 0; k < all.size(); ++k) {
-        static const char* const kSeparators[] = {" ",    "\t", "\n", "\r",
-                                                  "\r\n", "\v", "\f", "  \t"};
-        mixed += std::to_string(all[k]) + kSeparators[k % 8];
-    }
+    const Values all = [] { return All(); };
     return {
-        {"OnePerLine", Join(all, "\n") + "\n", all, Outcome::Complete, GridCellCount, 0, 0, ""},
-        {"AllOnOneLine", Join(all, " "), all, Outcome::Complete, GridCellCount, 0, 0, ""},
-        {"CrLfLines", Join(all, "\r\n") + "\r\n", all, Outcome::Complete, GridCellCount, 0, 0, ""},
-        {"EverySeparator", "\n\t " + mixed, all, Outcome::Complete, GridCellCount, 0, 0, ""},
-        {"ExtraValuesIgnored", Join(SomeValues(GridCellCount + 50), "\n") + " junk", all,
-         Outcome::Complete, GridCellCount, 0, 0, ""},
-        {"PlusSignAndLeadingZeros", "+5 -007 000 " + Join({all.begin() + 3, all.end()}, " "),
-         signed_, Outcome::Complete, GridCellCount, 0, 0, ""},
-        {"Fraction", "12.5 7", {12}, Outcome::NotANumber, 1, 1, 3, ".5"},
-        {"Commas", "1,2,3", {1}, Outcome::NotANumber, 1, 1, 2, ",2,3"},
-        {"DetachedMinus", "5 - 5", {5}, Outcome::NotANumber, 1, 1, 3, "-"},
-        {"SignAtEnd", "5\n-", {5}, Outcome::NotANumber, 1, 2, 1, "-"},
-        {"TrailingMinus", "4 5-", {4, 5}, Outcome::NotANumber, 2, 1, 4, "-"},
-        {"AtBothLimits",
-         "2147483647 -2147483648 x",
-         {INT32_MAX, INT32_MIN},
-         Outcome::NotANumber,
-         2,
-         1,
-         24,
-         "x"},
-        {"BeyondTop",
-         "1\n2 2147483648 3",
-         {1, 2, INT32_MAX},
-         Outcome::OutOfRange,
-         2,
-         2,
-         3,
-         "2147483648"},
-        {"BeyondBottom", "-2147483649", {INT32_MIN}, Outcome::OutOfRange, 0, 1, 1, "-2147483649"},
-        // clang-format off
-        {"TooBigQuotedUpToTheOverflowingDigit", "9 123456789012345678901234567890",
-         {9, INT32_MAX}, Outcome::OutOfRange, 1, 1, 3, "12345678901"},
-        {"LongBadTokenCutShort", "9 abcdefghijklmnopqrstuvwxyz", {9}, Outcome::NotANumber, 1, 1,
-         3, "abcdefghijklmnopqrst..."},
-        // clang-format on
-        {"LoneCarriageReturnsEndLines",
-         "1\r2\r\n3\n\rq",
-         {1, 2, 3},
-         Outcome::NotANumber,
-         3,
-         5,
-         1,
-         "q"},
-        {"ControlByteMadePrintable", "1 \x01z", {1}, Outcome::NotANumber, 1, 1, 3, "\\x01z"},
-        {"OneValueShort", Join(allButLast, "\n") + "\n", allButLast, Outcome::EndOfFile,
-         GridCellCount - 1, 276996, 1, ""},
-        {"Empty", "", {}, Outcome::EndOfFile, 0, 1, 1, ""},
+        {"OnePerLine", [] { return Join(All(), "\n") + "\n"; }, all, Outcome::Complete,
+         GridCellCount, 0, 0, ""},
+        {"AllOnOneLine", [] { return Join(All(), " "); }, all, Outcome::Complete, GridCellCount, 0,
+         0, ""},
+        {"CrLfLines", [] { return Join(All(), "\r\n") + "\r\n"; }, all, Outcome::Complete,
+         GridCellCount, 0, 0, ""},
+        {"EverySeparator", EverySeparator, all, Outcome::Complete, GridCellCount, 0, 0, ""},
+        {"ExtraValuesIgnored", [] { return Join(SomeValues(GridCellCount + 50), "\n") + " junk"; },
+         all, Outcome::Complete, GridCellCount, 0, 0, ""},
+        {"PlusSignAndLeadingZeros",
+         [] {
+             return "+5 -007 000 " + Join({All().begin() + 3, All().end()}, " ");
+         },
+         Signed, Outcome::Complete, GridCellCount, 0, 0, ""},
+        {"Fraction", Bytes("12.5 7"), Landing({12}), Outcome::NotANumber, 1, 1, 3, ".5"},
+        {"Commas", Bytes("1,2,3"), Landing({1}), Outcome::NotANumber, 1, 1, 2, ",2,3"},
+        {"DetachedMinus", Bytes("5 - 5"), Landing({5}), Outcome::NotANumber, 1, 1, 3, "-"},
+        {"SignAtEnd", Bytes("5\n-"), Landing({5}), Outcome::NotANumber, 1, 2, 1, "-"},
+        {"TrailingMinus", Bytes("4 5-"), Landing({4, 5}), Outcome::NotANumber, 2, 1, 4, "-"},
+        {"AtBothLimits", Bytes("2147483647 -2147483648 x"), Landing({INT32_MAX, INT32_MIN}),
+         Outcome::NotANumber, 2, 1, 24, "x"},
+        {"BeyondTop", Bytes("1\n2 2147483648 3"), Landing({1, 2, INT32_MAX}), Outcome::OutOfRange,
+         2, 2, 3, "2147483648"},
+        {"BeyondBottom", Bytes("-2147483649"), Landing({INT32_MIN}), Outcome::OutOfRange, 0, 1, 1,
+         "-2147483649"},
+        {"TooBigQuotedUpToTheOverflowingDigit", Bytes("9 123456789012345678901234567890"),
+         Landing({9, INT32_MAX}), Outcome::OutOfRange, 1, 1, 3, "12345678901"},
+        {"LongBadTokenCutShort", Bytes("9 abcdefghijklmnopqrstuvwxyz"), Landing({9}),
+         Outcome::NotANumber, 1, 1, 3, "abcdefghijklmnopqrst..."},
+        {"LoneCarriageReturnsEndLines", Bytes("1\r2\r\n3\n\rq"), Landing({1, 2, 3}),
+         Outcome::NotANumber, 3, 5, 1, "q"},
+        {"ControlByteMadePrintable", Bytes("1 \x01z"), Landing({1}), Outcome::NotANumber, 1, 1, 3,
+         "\\x01z"},
+        {"OneValueShort", [] { return Join(AllButLast(), "\n") + "\n"; }, AllButLast,
+         Outcome::EndOfFile, GridCellCount - 1, 276996, 1, ""},
+        {"Empty", Bytes(""), Landing({}), Outcome::EndOfFile, 0, 1, 1, ""},
     };
 }
 
@@ -169,7 +183,7 @@ class ReadTable : public GridFile, public testing::WithParamInterface<ReadCase> 
 TEST_P(ReadTable, CellsAndReport) {
     const ReadCase& c = GetParam();
     state->ElevationGrid.Set(491, 0, 99);  // every cell is written, whatever the outcome
-    const ReadReport report = Read(Write(c.content));
+    const ReadReport report = Read(Write(c.content()));
 
     EXPECT_EQ(report.outcome, c.outcome);
     EXPECT_EQ(report.valuesRead, c.valuesRead);
@@ -178,7 +192,7 @@ TEST_P(ReadTable, CellsAndReport) {
         EXPECT_EQ(report.column, c.column);
         EXPECT_EQ(report.text, c.text);
     }
-    EXPECT_EQ(Cells(), GridOf(c.cells));
+    EXPECT_EQ(Cells(), GridOf(c.cells()));
     std::vector<int> columns(data::GridColumns);
     std::iota(columns.begin(), columns.end(), 0);
     EXPECT_EQ(window.progress.positions, columns);

@@ -56,6 +56,7 @@ struct HostileCase {
     std::int64_t mostBytesRead;                 // how much of the file the read may take in
     const char* path = nullptr;                 // a system file instead of the one made
     const char* reason = "not a regular file";  // for CannotOpen
+    bool plusGrid = false;                      // mostBytesRead comes after a whole grid
 };
 
 // A named pipe that nobody writes to: a blocking open() would wait for a writer for ever.
@@ -82,7 +83,11 @@ std::function<void(const std::string&)> Text(std::string text) {
 }
 
 constexpr std::int64_t kChunk = 64 * 1024;
-const std::int64_t kGridBytes = static_cast<std::int64_t>(ValidGrid().size());
+// The valid grid's size, worked out when a case first needs it.
+std::int64_t GridBytes() {
+    static const auto bytes = static_cast<std::int64_t>(ValidGrid().size());
+    return bytes;
+}
 
 std::vector<HostileCase> HostileCases() {
     const std::string million(1'000'000, '0');
@@ -93,9 +98,10 @@ std::vector<HostileCase> HostileCases() {
              WriteText(path, ValidGrid());
              std::filesystem::resize_file(path, std::uintmax_t{2} << 30);
          },
-         Outcome::Complete, data::GridCellCount, 0, "", kGridBytes + kChunk},
-        {"HundredMegabyteRunOfDigits",
-         [](const std::string& path) { WriteText(path, "7 " + std::string(100'000'000, '9')); },
+         Outcome::Complete, data::GridCellCount, 0, "", kChunk, nullptr, "", true},
+        // Four chunks of digits show the bound as well as a hundred megabytes did.
+        {"LongRunOfDigits",
+         [](const std::string& path) { WriteText(path, "7 " + std::string(4 * kChunk, '9')); },
          Outcome::OutOfRange, 1, 7, "9999999999", kChunk},
         {"NulByte", Text(std::string("1 \0 2", 5)), Outcome::NotANumber, 1, 1, "\\x00", kChunk},
         {"FFByte", Text("1\n\xff\xff"), Outcome::NotANumber, 1, 1, "\\xFF\\xFF", kChunk},
@@ -163,7 +169,7 @@ TEST_P(HostileFiles, EndPromptlyWithTheirOutcome) {
     EXPECT_EQ(state->ElevationGrid(0, data::GridRows - 1), c.firstCell);
     EXPECT_EQ(report.text, c.text);
     constexpr std::int64_t kCounterItself = 4096;  // reading /proc/self/io counts too
-    EXPECT_LE(bytesRead, c.mostBytesRead + kCounterItself);
+    EXPECT_LE(bytesRead, c.mostBytesRead + (c.plusGrid ? GridBytes() : 0) + kCounterItself);
     if (c.outcome == Outcome::CannotOpen) {
         EXPECT_EQ(report.reason, c.reason);
         EXPECT_TRUE(progress.positions.empty());

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "data/ChartGeometry.h"
 #include "data/ElevationStatistics.h"
 #include "data/GridFileReader.h"
 #include "platform/MemoryMapSurface.h"
@@ -122,11 +123,12 @@ QRgb ExpectedMapPixel(const Expected& e, std::optional<std::int32_t> floodFrom, 
 // For each device row of the chart, the longest of its bars.
 std::vector<int> BarLengths(const data::ElevationState& state, int rows) {
     std::vector<int> longest(static_cast<std::size_t>(rows), 0);
-    for (int elevation = 0; elevation < 1500; ++elevation) {
-        const int row = (1000 - elevation) / 2;
+    for (int elevation = 0; elevation < data::ChartElevations; ++elevation) {
+        const int row = data::ChartRow(elevation);
         if (row >= 0 && row < rows) {
             auto& bar = longest[static_cast<std::size_t>(row)];
-            bar = std::max(bar, state.ElevationHistogram[static_cast<std::size_t>(elevation)] / 30);
+            bar = std::max(bar, data::ChartBarLength(
+                                    state.ElevationHistogram[static_cast<std::size_t>(elevation)]));
         }
     }
     return longest;

@@ -11,20 +11,22 @@ source "$here/tools/xvfb-session.sh"
 mkdir -p "$artifacts"
 rm -f "$artifacts"/*.png
 
-slice_thumb() { echo 679 29; }   # the elevation slider's thumb at its top (position 0)
+# The elevation slider's thumb at its top (position 0): the slider's centre line, 5 pixels down.
+slice_thumb() { geometry_of TrackBarSlice | awk '{ printf "%d %d", $1 + $3 / 2, $2 + 5 }'; }
 
-# Each step: a name (what screen_check replays), the least time to wait, and what a person does.
+# Each step: a name (what screen_check replays) and what a person does. The controls' places
+# come from the stored layout.
 steps=(
-    "open|1.5|open_grid $grid"
-    "clear|0.5|click 614 36"
-    "gray|0.5|click 614 300"
-    "color|0.5|click 542 300"
-    "sunul|0.5|click 542 364"
-    "sunur|0.5|click 614 364"
-    "flood|5|click 542 332"
-    "raze|5|click 614 332"
-    "band:700|1.5|click \$(slice_thumb); xdotool key --delay 5 --repeat 150 Next; click 750 300"
-    "clear-during-flood|5|click 542 332; sleep 2; click 614 36"
+    "open|open_grid $grid"
+    "clear|click_on ButtonClear"
+    "gray|click_on ButtonRenderGray"
+    "color|click_on ButtonRenderColor"
+    "sunul|click_on ButtonSunUL"
+    "sunur|click_on ButtonSunUR"
+    "flood|click_on ButtonFlood"
+    "raze|click_on ButtonRaze"
+    "band:700|click \$(slice_thumb); xdotool key --delay 5 --repeat 150 Next; click_on PaintBox1"
+    "clear-during-flood|click_on ButtonFlood; sleep 2; click_on ButtonClear"
 )
 
 screen=1280x1024
@@ -56,18 +58,39 @@ shoot() {
     done
 }
 
+# wait_for_change BEFORE: until the window no longer shows the screenshot BEFORE (at most 30 s):
+# the step's command has begun to draw.
+wait_for_change() {
+    for _ in $(seq 120); do
+        import -window "$viewer_window" "$session_work/now.png"
+        /usr/bin/compare -metric AE "$1" "$session_work/now.png" null: 2> /dev/null || return 0
+        sleep 0.25
+    done
+}
+
+# Each step waits for what it waits for: the picture to change from the last step's, then to
+# settle. A check that fails is tried again on a new screenshot a few times, for a machine so
+# slow that a command still drawing looked settled.
 done_steps=()
 number=0
+shoot "$session_work/previous.png"
 for step in "${steps[@]}"; do
-    IFS='|' read -r name settle action <<< "$step"
+    IFS='|' read -r name action <<< "$step"
     number=$((number + 1))
     eval "$action"
-    sleep "$settle"
+    wait_for_change "$session_work/previous.png"
     done_steps+=("$name")
     shot="$artifacts/$(printf '%02d' "$number")-${name%%:*}"
-    shoot "$shot.png"
-    "$check" "$grid" "$QT_SCALE_FACTOR" "$shot.png" "$shot" "${done_steps[@]}" ||
-        failures=$((failures + 1))
+    passed=no
+    for _ in 1 2 3 4; do
+        shoot "$shot.png"
+        if "$check" "$grid" "$QT_SCALE_FACTOR" "$shot.png" "$shot" "${done_steps[@]}"; then
+            passed=yes
+            break
+        fi
+    done
+    [ "$passed" = yes ] || failures=$((failures + 1))
+    cp "$shot.png" "$session_work/previous.png"
 done
 # Save picture from the map's context menu, through the real save dialog: the PNG holds exactly
 # the device pixels of the map on the screen.
@@ -77,12 +100,8 @@ rm -f "$saved"
 xdotool mousemove --window "$viewer_window" $(at 200 200) click 3
 sleep 0.5
 xdotool key Down Return
-timeout 30 xdotool search --sync --onlyvisible --name '^Save picture$' > /dev/null ||
-    session_fail "the save dialog did not appear"
-sleep 0.5
-xdotool type --delay 2 "$saved"
-xdotool key Return
-for _ in $(seq 40); do [ -s "$saved" ] && break; sleep 0.25; done
+type_into_dialog '^Save picture$' "$saved"
+for _ in $(seq 120); do [ -s "$saved" ] && break; sleep 0.25; done
 shoot "$session_work/screen.png"
 /usr/bin/convert "$session_work/screen.png" -crop 492x563+0+0 +repage "$artifacts/screen-map.png"
 if [ -s "$saved" ] && /usr/bin/compare -metric AE "$artifacts/screen-map.png" "$saved" \

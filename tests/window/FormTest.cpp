@@ -11,6 +11,7 @@
 #include "FormFixture.h"
 #include "PictureCheck.h"
 #include "ViewerTestMain.h"
+#include "data/ChartGeometry.h"
 #include "window/Application.h"
 
 class FormTest : public QObject, public testsupport::FormFixture {
@@ -35,6 +36,7 @@ class FormTest : public QObject, public testsupport::FormFixture {
     void handlerExceptionsAreShownAndTheLoopGoesOn();
     void droppingOneLocalFileOpensIt();
     void nestedCommandsStopAtTheirBound();
+    void everyButtonIsInTheCommandTable();
 
   private:
     void SendMouse(QEvent::Type type, const char* widget, QPoint at, Qt::MouseButton button,
@@ -167,13 +169,13 @@ void FormTest::scrollBarsOnlyWhenTooSmall() {
     CHECK_PICTURE(Map(), RenderedMap(), "scrolled-map");
 }
 
-// The expected chart: for each row the longest of its bars, 30 cells a pixel, clipped by the panel;
-// label boxes are checked apart.
+// The expected chart: for each row the longest of its bars, clipped by the panel; label boxes
+// are checked apart.
 QRgb FormTest::ExpectedChart(int x, int y) const {
     int longest = 0;
-    for (int elevation = 0; elevation < 1500; ++elevation) {
-        if ((1000 - elevation) / 2 == y) {
-            longest = std::max(longest, state->ElevationHistogram[elevation] / 30);
+    for (int elevation = 0; elevation < data::ChartElevations; ++elevation) {
+        if (data::ChartRow(elevation) == y) {
+            longest = std::max(longest, data::ChartBarLength(state->ElevationHistogram[elevation]));
         }
     }
     return x < longest ? qRgb(0, 0, 0) : qRgba(0, 0, 0, 0);
@@ -183,9 +185,9 @@ QRgb FormTest::ExpectedChart(int x, int y) const {
 static QList<QRect> LabelBoxes(const QWidget& chart) {
     QList<QRect> boxes;
     const QFontMetrics metrics(chart.font());
-    for (int label = 0; label <= 1000; label += 100) {
+    for (int label = 0; label <= data::ChartTopElevation; label += data::ChartLabelStep) {
         const QString text = QString::number(label) + QLatin1Char(' ');
-        boxes << QRect(0, 500 - label / 2, metrics.horizontalAdvance(text), metrics.height());
+        boxes << QRect(0, data::ChartRow(label), metrics.horizontalAdvance(text), metrics.height());
     }
     return boxes;
 }
@@ -448,4 +450,22 @@ void FormTest::nestedCommandsStopAtTheirBound() {
     // Below the bound nothing changed: one more step runs its handler as ever.
     slice->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     QCOMPARE(Text("EditElevation"), QString::number(1000 - slice->value()));
+}
+
+// The table the connections are made from names every button of the layout and no other: a
+// button added to the layout alone would click without effect.
+void FormTest::everyButtonIsInTheCommandTable() {
+    QStringList inLayout;
+    for (const QPushButton* button : form->findChildren<QPushButton*>()) {
+        if (button->window() == form.get()) {
+            inLayout << button->objectName();
+        }
+    }
+    QStringList inTable;
+    for (const auto& button : window::TForm1::CommandButtons()) {
+        inTable << QString::fromLatin1(button.objectName);
+    }
+    inLayout.sort();
+    inTable.sort();
+    QCOMPARE(inTable, inLayout);
 }

@@ -63,14 +63,11 @@ void StressTest::RandomAction() {
         return;
     }
     --actionsLeft_;
-    static const char* const kButtons[] = {
-        "ButtonOpenFile",   "ButtonClear",          "ButtonRenderColor",
-        "ButtonRenderGray", "ButtonElevationStats", "ButtonFlood",
-        "ButtonRaze",       "ButtonSunUL",          "ButtonSunUR"};
+    const auto buttons = window::TForm1::CommandButtons();
     switch (random_() % 4) {
         case 0:
         case 1:
-            Click(kButtons[random_() % std::size(kButtons)]);
+            Click(buttons[random_() % buttons.size()].objectName);
             break;
         case 2:
             RandomSliderStep();
