@@ -224,9 +224,7 @@ struct NoData {
         if (!declared) {
             return false;
         }
-        if (std::isnan(value)) {
-            return std::isnan(v);
-        }
+        // A value that is not a number is no data whatever the band declares (GridValue).
         constexpr double kFloatMax = std::numeric_limits<float>::max();
         const double asFloat = static_cast<float>(std::clamp(value, -kFloatMax, kFloatMax));
         const bool beyondFloats = std::abs(value) > kFloatMax;

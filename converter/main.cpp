@@ -7,6 +7,7 @@
 
 #include "converter/Arguments.h"
 #include "converter/GridConversion.h"
+#include "converter/ProgressLine.h"
 #include "converter/Summary.h"
 #include "data/PrintableName.h"
 
@@ -15,30 +16,6 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 constexpr int kNotRecognised = 3;
-
-// The "reading: N%" line on standard error; an error that comes after it starts a line of its
-// own.
-class ProgressLine {
-  public:
-    void Show(double done) {
-        const int percent = static_cast<int>(done * 100);
-        if (percent != shown_) {
-            shown_ = percent;
-            open_ = percent < 100;
-            std::fprintf(stderr, "\rreading: %3d%%%s", percent, open_ ? "" : "\n");
-        }
-    }
-    void End() {
-        if (open_) {
-            std::fputc('\n', stderr);
-            open_ = false;
-        }
-    }
-
-  private:
-    int shown_ = -1;
-    bool open_ = false;
-};
 
 // The viewer's child reports in thousandths, one line each, as soon as they come.
 void ReportToViewer(double done) {
@@ -66,7 +43,7 @@ int Fail(const converter::ConversionError& error, bool forViewer) {
 }
 
 int Convert(converter::Invocation& invocation) {
-    ProgressLine line;
+    converter::ProgressLine line(stderr);
     converter::ConversionOptions& options = invocation.options;
     if (invocation.forViewer) {
         converter::RestrictGdalForUntrustedRasters();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "converter/GridConversion.h"
+#include "converter/OutputFile.h"
+#include "converter/ProgressLine.h"
 #include "data/GridFileReader.h"
 #include "fakes/RecordingWindow.h"
 
@@ -519,6 +522,64 @@ TEST_F(Converter, OutputsKeepLinksModesAndNames) {
         EXPECT_NE(entry.path().filename().string().rfind(".grid-", 0), 0u) << entry.path();
     }
     EXPECT_FALSE(fs::exists(PathOf("out/limited.txt")));
+}
+
+// The progress line ends itself at 100%; an error after a line left open starts a new one.
+TEST(ProgressLineText, EndsOpenLinesOnly) {
+    const auto said = [](const std::function<void(converter::ProgressLine&)>& use) {
+        std::FILE* stream = std::tmpfile();
+        converter::ProgressLine line(stream);
+        use(line);
+        std::rewind(stream);
+        char text[256] = {};
+        const std::size_t length = std::fread(text, 1, sizeof text - 1, stream);
+        std::fclose(stream);
+        return std::string(text, length);
+    };
+    EXPECT_EQ(said([](auto& line) {
+                  line.Show(0.5);
+                  line.Show(0.504);
+                  line.End();
+              }),
+              "\rreading:  50%\n");
+    EXPECT_EQ(said([](auto& line) {
+                  line.Show(0.99);
+                  line.Show(1);
+                  line.End();
+              }),
+              "\rreading:  99%\rreading: 100%\n");
+    EXPECT_EQ(said([](auto& line) { line.End(); }), "");
+}
+
+// A signal that ends the program while the grid is written takes the temporary file with it,
+// and the program still ends by that signal.
+TEST_F(Converter, SignalDuringTheWriteLeavesNothing) {
+    fs::create_directories(PathOf("out"));
+    const std::string output = PathOf("out/grid.txt");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Large enough to be caught in the middle of its write.
+        converter::WriteAtomically(output, std::string(std::size_t{1} << 29, '7'));
+        ::_exit(0);
+    }
+    const auto partial = [&] {
+        for (const auto& entry : fs::directory_iterator(PathOf("out"))) {
+            if (entry.path().filename().string().rfind(".grid-", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int wait = 0; wait < 30000 && !partial(); ++wait) {
+        ::usleep(1000);
+    }
+    ASSERT_TRUE(partial());
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(fs::is_empty(PathOf("out")));
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ class FormTest : public QObject, public testsupport::FormFixture {
     void droppingOneLocalFileOpensIt();
     void nestedCommandsStopAtTheirBound();
     void everyButtonIsInTheCommandTable();
+    void rangeSlidersCopyTheirPositionIntoTheRange();
 
   private:
     void SendMouse(QEvent::Type type, const char* widget, QPoint at, Qt::MouseButton button,
@@ -193,7 +194,14 @@ static QList<QRect> LabelBoxes(const QWidget& chart) {
 }
 
 void FormTest::openingTheSampleShowsRangeChartAndMap() {
+    // The statistics let pending events run once: by then the bar is back at 0, where the read
+    // had left it at its end.
+    int barDuringStatistics = -1;
+    QTimer::singleShot(0, form.get(), [&] {
+        barDuringStatistics = Control<QProgressBar>("ProgressBar1")->value();
+    });
     Open(VIEWER_SAMPLE_GRID);
+    QCOMPARE(barDuringStatistics, 0);
 
     QVERIFY(messages.isEmpty());
     QCOMPARE(Text("EditMin"), QStringLiteral("239"));
@@ -468,4 +476,22 @@ void FormTest::everyButtonIsInTheCommandTable() {
     inLayout.sort();
     inTable.sort();
     QCOMPARE(inTable, inLayout);
+}
+
+// A range slider's change copies its position into the range and its field: when the user
+// works it, and when the statistics set it to a value it clamps (a grid reaching 5000).
+void FormTest::rangeSlidersCopyTheirPositionIntoTheRange() {
+    auto* top = Control<window::TrackBar>("TrackBarMax");
+    auto* bottom = Control<window::TrackBar>("TrackBarMin");
+    top->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    bottom->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(state->RangeMax, 2);
+    QCOMPARE(Text("EditMax"), QStringLiteral("2"));
+    QCOMPARE(state->RangeMin, 1);
+    QCOMPARE(Text("EditMin"), QStringLiteral("1"));
+
+    Open(WriteFile("high.txt", "5000 " + std::string("1200 ") + "7"));
+    QCOMPARE(top->value(), 3500);
+    QCOMPARE(state->RangeMax, 3500);
+    QCOMPARE(Text("EditMax"), QStringLiteral("3500"));
 }
