@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -312,6 +313,36 @@ std::variant<Window, ConversionError> TranslateWindow(const ConversionOptions& o
     return Window{std::move(window), complex};
 }
 
+// Whether a virtual raster, or one it is made of, has a band that reads a file as raw bytes:
+// such a band can make elevations of any local file or device (/etc/passwd). This GDAL has no
+// switch to turn them off, so the structure is looked at before anything is read.
+bool ReadsRawFiles(GDALDatasetH dataset, int depth = 0) {
+    GDALDriverH driver = GDALGetDatasetDriver(dataset);
+    if (driver == nullptr || std::strcmp(GDALGetDriverShortName(driver), "VRT") != 0) {
+        return false;
+    }
+    constexpr int kDeepestNesting = 8;
+    char** xml = GDALGetMetadata(dataset, "xml:VRT");
+    if (depth >= kDeepestNesting ||
+        (xml != nullptr && xml[0] != nullptr && std::strstr(xml[0], "VRTRawRasterBand"))) {
+        return true;
+    }
+    char** files = GDALGetFileList(dataset);
+    bool raw = false;
+    for (char** file = files; file != nullptr && *file != nullptr && !raw; ++file) {
+        GDALDriverH kind = GDALIdentifyDriverEx(*file, GDAL_OF_RASTER, nullptr, nullptr);
+        if (kind == nullptr || std::strcmp(GDALGetDriverShortName(kind), "VRT") != 0 ||
+            std::strcmp(*file, GDALGetDescription(dataset)) == 0) {
+            continue;
+        }
+        const Dataset inner(
+            GDALOpenEx(*file, GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+        raw = inner && ReadsRawFiles(static_cast<GDALDatasetH>(inner.get()), depth + 1);
+    }
+    CSLDestroy(files);
+    return raw;
+}
+
 std::variant<Dataset, ConversionError> OpenSource(const std::string& source) {
     if (const auto reason = RefuseSource(source)) {
         return Failure(source, *reason);
@@ -465,7 +496,7 @@ std::string GridFileText(const std::vector<std::int32_t>& cells) {
 }
 
 void RestrictGdalForUntrustedRasters() {
-    CPLSetConfigOption("GDAL_VRT_ENABLE_RAWRASTERBAND", "NO");
+    CPLSetConfigOption("GDAL_VRT_ENABLE_RAWRASTERBAND", "NO");  // GDAL 3.7 and later
     // Every request of GDAL's network file systems and web drivers goes to a closed port of
     // this machine, and /vsicurl/ takes no name at all.
     CPLSetConfigOption("GDAL_HTTP_PROXY", "127.0.0.1:9");
@@ -487,6 +518,12 @@ std::variant<ConversionReport, ConversionError> ConvertToGrid(const ConversionOp
     auto source = OpenSource(options.source);
     if (auto* error = std::get_if<ConversionError>(&source)) {
         return *error;
+    }
+    if (options.untrusted &&
+        ReadsRawFiles(static_cast<GDALDatasetH>(std::get<Dataset>(source).get()))) {
+        return Failure(options.source,
+                       "it is a virtual raster that reads raw files, which the viewer does not "
+                       "open");
     }
     if (const auto reason = RefuseOutput(options.source, options.output)) {
         return Failure(options.output, *reason);

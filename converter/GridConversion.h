@@ -23,7 +23,9 @@ struct ConversionOptions {
     std::vector<std::string> translateArguments;
     std::optional<std::string> resampling;  // -r; by default average when shrinking
     bool stretch = false;                   // fill the whole grid, ignoring proportions
-    double scaleFactor = 1;                 // value * scaleFactor + offset, after the band's own
+    // A raster from anywhere (the viewer's): a virtual raster that reads raw files is refused.
+    bool untrusted = false;
+    double scaleFactor = 1;  // value * scaleFactor + offset, after the band's own
     double offset = 0;
     // Called with the share done, 0..1, while a window of at least `progressFromPixels`
     // pixels is read.

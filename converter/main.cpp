@@ -47,6 +47,7 @@ int Convert(converter::Invocation& invocation) {
     converter::ConversionOptions& options = invocation.options;
     if (invocation.forViewer) {
         converter::RestrictGdalForUntrustedRasters();
+        options.untrusted = true;
         options.progress = ReportToViewer;
         options.progressFromPixels = 0;
     } else if (!invocation.quiet) {
