@@ -13,9 +13,9 @@ namespace window {
 // ("a" "b"), so `q"uo"te.txt` would open `uo`. This dialog takes one file: the typed text is
 // the name, quotes and all. Names without a quote take Qt's own way, which also walks into a
 // typed folder.
-class SingleFileDialog final : public QFileDialog {
+class SingleFileDialog final : public KeptFileDialog {
   public:
-    using QFileDialog::QFileDialog;
+    using KeptFileDialog::KeptFileDialog;
 
     // The file chosen by the last accept.
 
@@ -40,16 +40,6 @@ class SingleFileDialog final : public QFileDialog {
         QDialog::accept();
     }
 
-    // The name field's completion list is a window of its own: it would stay on the screen
-    // over the map when the dialog, kept for the next Open, is only hidden.
-    void done(int result) override {
-        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            edit != nullptr && edit->completer() != nullptr) {
-            edit->completer()->popup()->hide();
-        }
-        QFileDialog::done(result);
-    }
-
     int exec() override {
         typedWithQuote_.clear();
         return QFileDialog::exec();
@@ -63,6 +53,14 @@ class SingleFileDialog final : public QFileDialog {
 // opened as well.
 const QString kRasterFilter = QStringLiteral(
     "Elevation rasters (*.tif *.tiff *.hgt *.asc *.dem *.vrt *.img *.bil *.flt *.nc *.grd)");
+
+void KeptFileDialog::done(int result) {
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit != nullptr && edit->completer() != nullptr) {
+        edit->completer()->popup()->hide();
+    }
+    QFileDialog::done(result);
+}
 
 bool TOpenDialog::Execute(QWidget* parent) {
     const std::optional<QString> chosen = answer_ ? answer_(FileName) : AskUser(parent);

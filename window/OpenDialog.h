@@ -5,9 +5,20 @@
 #include <memory>
 #include <optional>
 
+#include <QFileDialog>
+
 class QWidget;
 
 namespace window {
+
+// Qt's own file dialog, kept for the whole run and shown again on the next use. Its name
+// completion list is a window of its own: it would stay on the screen over the map when the
+// dialog is only hidden, so it is hidden with the dialog.
+class KeptFileDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+    void done(int result) override;
+};
 
 class SingleFileDialog;
 

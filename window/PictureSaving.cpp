@@ -8,6 +8,7 @@
 
 #include "data/ElevationState.h"
 #include "window/FormSurface.h"
+#include "window/OpenDialog.h"
 
 namespace window {
 namespace {
@@ -69,9 +70,9 @@ std::optional<QString> TSaveDialog::Execute(QWidget* parent) {
         return answer_();
     }
     if (!dialog_) {
-        dialog_ = std::make_unique<QFileDialog>(parent, QStringLiteral("Save picture"),
-                                                QDir::currentPath(),
-                                                QStringLiteral("PNG pictures (*.png)"));
+        dialog_ = std::make_unique<KeptFileDialog>(parent, QStringLiteral("Save picture"),
+                                                   QDir::currentPath(),
+                                                   QStringLiteral("PNG pictures (*.png)"));
         dialog_->setOption(QFileDialog::DontUseNativeDialog);
         dialog_->setAcceptMode(QFileDialog::AcceptSave);
         dialog_->setDefaultSuffix(QStringLiteral("png"));

@@ -7,10 +7,11 @@
 #include <memory>
 #include <optional>
 
-class QFileDialog;
 class QWidget;
 
 namespace window {
+
+class KeptFileDialog;
 
 class FormSurface;
 
@@ -47,7 +48,7 @@ class TSaveDialog {
 
   private:
     Answer answer_;
-    std::unique_ptr<QFileDialog> dialog_;
+    std::unique_ptr<KeptFileDialog> dialog_;
 };
 
 }  // namespace window

@@ -25,7 +25,7 @@ steps=(
     "sunur|click_on ButtonSunUR"
     "flood|click_on ButtonFlood"
     "raze|click_on ButtonRaze"
-    "band:700|click \$(slice_thumb); xdotool key --delay 5 --repeat 150 Next; click_on PaintBox1"
+    "band:700|click \$(slice_thumb); xdotool key --delay 25 --repeat 150 Next; click_on PaintBox1"
     "clear-during-flood|click_on ButtonFlood; sleep 2; click_on ButtonClear"
 )
 
@@ -102,6 +102,10 @@ sleep 0.5
 xdotool key Down Return
 type_into_dialog '^Save picture$' "$saved"
 for _ in $(seq 120); do [ -s "$saved" ] && break; sleep 0.25; done
+for _ in $(seq 40); do
+    xdotool search --onlyvisible --name '^Save picture$' > /dev/null 2>&1 || break
+    sleep 0.25
+done
 shoot "$session_work/screen.png"
 /usr/bin/convert "$session_work/screen.png" -crop 492x563+0+0 +repage "$artifacts/screen-map.png"
 if [ -s "$saved" ] && /usr/bin/compare -metric AE "$artifacts/screen-map.png" "$saved" \
