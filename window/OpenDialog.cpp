@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -54,12 +55,33 @@ class SingleFileDialog final : public KeptFileDialog {
 const QString kRasterFilter = QStringLiteral(
     "Elevation rasters (*.tif *.tiff *.hgt *.asc *.dem *.vrt *.img *.bil *.flt *.nc *.grd)");
 
+KeptFileDialog::KeptFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                               const QString& filter)
+    : QFileDialog(parent, caption, directory, filter) {
+    setOption(QFileDialog::DontUseNativeDialog);  // Qt's own widgets, the list among them
+    if (QWidget* list = CompletionList()) {
+        list->installEventFilter(this);
+    }
+}
+
+QWidget* KeptFileDialog::CompletionList() const {
+    auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return edit != nullptr && edit->completer() != nullptr ? edit->completer()->popup() : nullptr;
+}
+
 void KeptFileDialog::done(int result) {
-    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        edit != nullptr && edit->completer() != nullptr) {
-        edit->completer()->popup()->hide();
+    if (QWidget* list = CompletionList()) {
+        list->hide();
     }
     QFileDialog::done(result);
+}
+
+bool KeptFileDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && !isVisible()) {
+        QMetaObject::invokeMethod(static_cast<QWidget*>(watched), &QWidget::hide,
+                                  Qt::QueuedConnection);
+    }
+    return QFileDialog::eventFilter(watched, event);
 }
 
 bool TOpenDialog::Execute(QWidget* parent) {
@@ -80,7 +102,6 @@ TOpenDialog::~TOpenDialog() = default;
 std::optional<QString> TOpenDialog::AskUser(QWidget* parent) {
     if (!dialog_) {
         dialog_ = std::make_unique<SingleFileDialog>(parent, QString(), QDir::currentPath());
-        dialog_->setOption(QFileDialog::DontUseNativeDialog);
         // The filters read by their names alone, the grid files' first.
         dialog_->setOption(QFileDialog::HideNameFilterDetails);
         dialog_->setNameFilters({QStringLiteral("TXT files (*.txt)"), kRasterFilter});

@@ -13,11 +13,20 @@ namespace window {
 
 // Qt's own file dialog, kept for the whole run and shown again on the next use. Its name
 // completion list is a window of its own: it would stay on the screen over the map when the
-// dialog is only hidden, so it is hidden with the dialog.
+// dialog is only hidden, and the folder's names arrive from another thread, so the list can
+// even open after the dialog has closed. It is hidden with the dialog, and whenever it opens
+// while the dialog is hidden.
 class KeptFileDialog : public QFileDialog {
   public:
-    using QFileDialog::QFileDialog;
+    KeptFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                   const QString& filter = QString());
     void done(int result) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* CompletionList() const;
 };
 
 class SingleFileDialog;

@@ -73,7 +73,6 @@ std::optional<QString> TSaveDialog::Execute(QWidget* parent) {
         dialog_ = std::make_unique<KeptFileDialog>(parent, QStringLiteral("Save picture"),
                                                    QDir::currentPath(),
                                                    QStringLiteral("PNG pictures (*.png)"));
-        dialog_->setOption(QFileDialog::DontUseNativeDialog);
         dialog_->setAcceptMode(QFileDialog::AcceptSave);
         dialog_->setDefaultSuffix(QStringLiteral("png"));
     }
