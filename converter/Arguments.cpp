@@ -138,9 +138,9 @@ class Parser {
                 options.resampling = std::string(*method);
             }
         } else if (option == "-scale_factor") {
-            options.scaleFactor = FiniteNumber(Number(option).value_or("1")).value_or(1);
+            options.scaleFactor = NumberValue(option).value_or(1);
         } else if (option == "-offset") {
-            options.offset = FiniteNumber(Number(option).value_or("0")).value_or(0);
+            options.offset = NumberValue(option).value_or(0);
         } else if (const auto reason = RefusedTranslateOption(std::string(option))) {
             problem_ = std::string(option) + " is not taken here: " + *reason;
         } else {
@@ -198,6 +198,11 @@ class Parser {
             return std::nullopt;
         }
         return text;
+    }
+
+    std::optional<double> NumberValue(std::string_view option) {
+        const auto text = Number(option);
+        return text ? FiniteNumber(*text) : std::nullopt;
     }
 
     const std::vector<std::string_view>& arguments_;

@@ -43,6 +43,12 @@ class FileHandle {
 // reads do not wait either: a "regular" file whose read blocks (/proc/kmsg) fails with EAGAIN,
 // which is told as a read that failed; an ordinary file never answers so.
 int OpenForReading(const std::string& path, std::string& reason) {
+    // The system ends a name at NUL: a name holding one (a dropped URL with %00) would open
+    // another file.
+    if (path.find('\0') != std::string::npos) {
+        reason = "the name holds a NUL byte";
+        return -1;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         reason = SystemError(errno);
@@ -84,7 +90,7 @@ void RecordFailure(ReadReport& report, NumberScanner& scanner, NumberScanner::Re
     report.column = scanner.TokenColumn();
     if (result == NumberScanner::Result::NotANumber ||
         result == NumberScanner::Result::OutOfRange) {
-        report.text = scanner.Quote(result);
+        report.text = scanner.Quote();
     }
     if (result == NumberScanner::Result::ReadError) {
         report.reason = scanner.SystemReason();
@@ -109,10 +115,6 @@ bool ReadColumn(NumberScanner& scanner, std::span<std::int32_t> column, ReadRepo
     return false;
 }
 
-bool IsGridWhitespace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 }  // namespace
 
 FileKind ClassifyFile(const std::string& path) {
@@ -133,7 +135,7 @@ FileKind ClassifyFile(const std::string& path) {
         }
         const char* end = bytes + n;
         const char* first =
-            std::find_if_not(static_cast<const char*>(bytes), end, IsGridWhitespace);
+            std::find_if_not(static_cast<const char*>(bytes), end, NumberScanner::IsWhitespace);
         if (first != end) {
             const bool number = (*first >= '0' && *first <= '9') || *first == '-' || *first == '+';
             return number ? FileKind::GridText : FileKind::Other;

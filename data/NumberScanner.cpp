@@ -1,5 +1,7 @@
 #include "data/NumberScanner.h"
 
+#include "data/PrintableName.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,16 +13,14 @@ namespace {
 
 constexpr std::size_t kQuoted = 20;
 
+// A token is quoted in printable ASCII alone: any other byte is escaped.
 void AppendPrintable(std::string& text, char c) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7f) {
         text += c;
         return;
     }
-    constexpr char kHex[] = "0123456789ABCDEF";
-    text += "\\x";
-    text += kHex[byte >> 4];
-    text += kHex[byte & 0xf];
+    AppendEscapedByte(text, byte);
 }
 
 // The line breaks in [begin, end) and the position just after the last one (end when none).
@@ -206,7 +206,7 @@ void NumberScanner::QuoteToWhitespace(const char* from) {
     }
 }
 
-std::string NumberScanner::Quote(Result) const {
+std::string NumberScanner::Quote() const {
     std::string text;
     for (std::size_t i = 0; i < std::min(quoted_.size(), kQuoted); ++i) {
         AppendPrintable(text, quoted_[i]);

@@ -43,16 +43,18 @@ class NumberScanner {
     // digit, anything else from its first byte up to whitespace; made printable and cut to 20
     // bytes with "..." when longer. The bytes the reader took: never a second read of the file,
     // which may have changed meanwhile.
-    std::string Quote(Result failure) const;
+    std::string Quote() const;
     std::string SystemReason() const;
+
+    // The six whitespace bytes that separate numbers, whatever the locale says.
+    static bool IsWhitespace(char c) {
+        return c == ' ' || static_cast<unsigned char>(c - '\t') < 5;  // \t \n \v \f \r
+    }
 
   private:
     static constexpr std::size_t kChunk = 64 * 1024;
     static constexpr std::size_t kLoadSlack = 8;  // the sentinel and what an 8-byte load reads
 
-    static bool IsWhitespace(char c) {
-        return c == ' ' || static_cast<unsigned char>(c - '\t') < 5;  // \t \n \v \f \r
-    }
     static unsigned DigitOf(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
     // The eight bytes at p less '0' each, first byte lowest. The chunk's storage has room for
     // the load past the sentinel.

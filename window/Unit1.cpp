@@ -215,14 +215,6 @@ void TForm1::OpenGrid(const std::optional<QString>& file) {
 // A grid file goes to the reader; anything else is offered to the converter first, and goes to
 // the reader (and its message) only when GDAL does not recognise it either.
 void TForm1::ReadChosenFile(const QString& file) {
-    // A name holding NUL (a dropped URL with %00) would name another file once handed to the
-    // system, which ends names there.
-    if (file.contains(QChar(u'\0'))) {
-        presentMessage_(QStringLiteral("Cannot open \"%1\": the name holds a NUL byte.\nThe "
-                                       "elevations held before are kept.")
-                            .arg(ShownName(file)));
-        return;
-    }
     if (data::ClassifyFile(QFile::encodeName(file).toStdString()) == data::FileKind::Other &&
         ConvertRaster(file)) {
         return;

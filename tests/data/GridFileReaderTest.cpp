@@ -293,7 +293,7 @@ TEST_F(GridFile, QuoteIsTheBytesReadNotASecondRead) {
     ASSERT_EQ(scanner.Next(value), data::NumberScanner::Result::Value);
     ASSERT_EQ(scanner.Next(value), data::NumberScanner::Result::NotANumber);
     std::ofstream(path, std::ios::binary) << "12 999 7";
-    EXPECT_EQ(scanner.Quote(data::NumberScanner::Result::NotANumber), "abc");
+    EXPECT_EQ(scanner.Quote(), "abc");
     ::close(fd);
 }
 
