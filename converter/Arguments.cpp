@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "exchange/ViewerExchange.h"
+
 namespace converter {
 namespace {
 
@@ -38,8 +40,8 @@ constexpr const char* kUsage =
     "  -scale_factor F             multiply each elevation by F (feet to metres: 0.3048)\n"
     "  -offset O                   then add O\n"
     "  -q                          no progress line and no summary\n"
-    "  --for-viewer                progress lines on standard output, no network and no raw\n"
-    "                              files for GDAL (the viewer runs the converter so)\n"
+    "  --for-viewer SOURCE         keep SOURCE open and answer the viewer's requests for\n"
+    "                              views on standard input (the viewer runs it so)\n"
     "  --help, --version\n"
     "\n"
     "Values are rounded to the nearest whole number and clamped to 32 bits; no-data cells\n"
@@ -116,6 +118,13 @@ class Parser {
         if (problem_) {
             return UsageProblem{*problem_};
         }
+        if (invocation_.forViewer) {
+            if (files.size() != 1) {
+                return UsageProblem{"--for-viewer takes a SOURCE raster alone"};
+            }
+            invocation_.options.source = files[0];
+            return invocation_;
+        }
         if (files.size() != 2) {
             return UsageProblem{"a SOURCE raster and an OUTPUT file are needed"};
         }
@@ -129,7 +138,7 @@ class Parser {
         ConversionOptions& options = invocation_.options;
         if (option == "-q") {
             invocation_.quiet = true;
-        } else if (option == "--for-viewer") {
+        } else if (option == exchange::ViewerFlag) {
             invocation_.forViewer = true;
         } else if (option == "-stretch") {
             options.stretch = true;

@@ -19,44 +19,16 @@
 #include <string_view>
 
 #include "converter/OutputFile.h"
+#include "converter/RasterSource.h"
 #include "data/PrintableName.h"
 
 namespace converter {
 namespace {
 
-struct DatasetCloser {
-    void operator()(void* dataset) const { GDALClose(static_cast<GDALDatasetH>(dataset)); }
-};
-using Dataset = std::unique_ptr<void, DatasetCloser>;
-
 struct TranslateOptionsFree {
     void operator()(GDALTranslateOptions* options) const { GDALTranslateOptionsFree(options); }
 };
 using TranslateOptions = std::unique_ptr<GDALTranslateOptions, TranslateOptionsFree>;
-
-// Built by appending: GCC 12 warns falsely (-Wrestrict) on chains of std::string operator+.
-std::string Concat(std::initializer_list<std::string_view> parts) {
-    std::string text;
-    for (const std::string_view part : parts) {
-        text += part;
-    }
-    return text;
-}
-
-ConversionError Failure(const std::string& file, const std::string& reason,
-                        ConversionError::Kind kind = ConversionError::Kind::Failed) {
-    // GDAL's own messages often name the file already: then it is not named twice.
-    const std::string printable = data::PrintableName(reason);
-    if (reason.find(file) != std::string::npos) {
-        return {kind, printable};
-    }
-    return {kind, Concat({data::PrintableName(file), ": ", printable})};
-}
-
-std::string GdalReason() {
-    const char* message = CPLGetLastErrorMsg();
-    return message != nullptr && *message != '\0' ? message : "GDAL cannot read it as a raster";
-}
 
 struct Resampling {
     const char* name;
@@ -102,24 +74,6 @@ TranslateOptions ParseTranslateOptions(std::vector<std::string> arguments, bool 
         list.AddString(argument.c_str());
     }
     return TranslateOptions(GDALTranslateOptionsNew(list.List(), nullptr));
-}
-
-// A source named as a local path must be a regular file with something in it: GDAL would wait
-// for ever on a named pipe, and on a kernel file that calls itself regular and empty but whose
-// read blocks (/proc/kmsg). Names that GDAL resolves itself (/vsizip/..., a driver's prefix)
-// stay GDAL's.
-std::optional<std::string> RefuseSource(const std::string& source) {
-    struct stat status {};
-    if (::stat(source.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
-        return std::nullopt;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return std::string("not a regular file");
-    }
-    if (status.st_size == 0) {
-        return std::string("the file is empty");
-    }
-    return std::nullopt;
 }
 
 // Where the window lies and how large its pixels are on the ground.
@@ -178,20 +132,6 @@ int ReportProgress(double done, const char*, void* data) {
     return TRUE;
 }
 
-// Single precision holds every value of these types exactly, and GDAL resamples into it
-// faster; other types are read in double precision.
-bool ExactInSinglePrecision(GDALDataType type) {
-    switch (type) {
-        case GDT_Byte:
-        case GDT_Int16:
-        case GDT_UInt16:
-        case GDT_Float32:
-            return true;
-        default:
-            return false;
-    }
-}
-
 template <class Value>
 bool ReadInto(GDALRasterBandH band, const ReadPlan& plan, GDALRasterIOExtraArg& extra,
               GDALDataType type, std::vector<double>& values) {
@@ -214,48 +154,10 @@ bool ReadWindow(GDALRasterBandH band, const ReadPlan& plan, GDALRasterIOExtraArg
                : ReadInto<double>(band, plan, extra, GDT_Float64, values);
 }
 
-// No-data as the band declares it, and as GDAL hands it back in single precision: an ESRI
-// ASCII grid's -3.40282346639e+38 lies just beyond the float range, its cells are read as
-// -inf, and a resampled cell without data comes back as the float nearest the declared value.
-struct NoData {
-    bool declared = false;
-    double value = 0;
-
-    bool Holds(double v) const {
-        if (!declared) {
-            return false;
-        }
-        // A value that is not a number is no data whatever the band declares (GridValue).
-        constexpr double kFloatMax = std::numeric_limits<float>::max();
-        const double asFloat = static_cast<float>(std::clamp(value, -kFloatMax, kFloatMax));
-        const bool beyondFloats = std::abs(value) > kFloatMax;
-        return v == value || v == asFloat ||
-               (beyondFloats && std::isinf(v) && std::signbit(v) == std::signbit(value));
-    }
-};
-
-// The band's own scale and offset: a band of decimetres with scale 0.1 holds metres.
-struct Unscale {
-    double scale = 1;
-    double offset = 0;
-};
-
-Unscale BandUnscale(GDALRasterBandH band) {
-    int hasScale = FALSE;
-    int hasOffset = FALSE;
-    const double scale = GDALGetRasterScale(band, &hasScale);
-    const double offset = GDALGetRasterOffset(band, &hasOffset);
-    return {hasScale && std::isfinite(scale) ? scale : 1,
-            hasOffset && std::isfinite(offset) ? offset : 0};
-}
-
 void FillGrid(const std::vector<double>& raw, GDALRasterBandH band,
               const ConversionOptions& options, ConversionReport& report,
               std::vector<std::int32_t>& cells) {
-    int declared = FALSE;
-    const double noDataValue = GDALGetRasterNoDataValue(band, &declared);
-    const NoData noData{declared != 0, noDataValue};
-    const Unscale unscale = BandUnscale(band);
+    const BandMeaning meaning = MeaningOf(band);
     report.lowest = std::numeric_limits<std::int32_t>::max();
     report.highest = std::numeric_limits<std::int32_t>::min();
     const ReadPlan& plan = report.plan;
@@ -263,10 +165,7 @@ void FillGrid(const std::vector<double>& raw, GDALRasterBandH band,
         for (int x = 0; x < plan.columns; ++x) {
             const double value = raw[static_cast<std::size_t>(y) * plan.columns + x];
             bool clamped = false;
-            const auto cell = noData.Holds(value)
-                                  ? std::nullopt
-                                  : GridValue(value * unscale.scale + unscale.offset,
-                                              options.scaleFactor, options.offset, clamped);
+            const auto cell = meaning.Cell(value, options.scaleFactor, options.offset, clamped);
             report.noDataCells += !cell;
             report.clampedCells += clamped;
             if (cell) {
@@ -278,14 +177,6 @@ void FillGrid(const std::vector<double>& raw, GDALRasterBandH band,
     }
     if (report.lowest > report.highest) {
         report.lowest = report.highest = 0;
-    }
-}
-
-// GDAL keeps 5% of the memory for its block cache by default: 800 MB here for a raster that
-// is read once from top to bottom. A small cache reads it as fast.
-void BoundBlockCache() {
-    if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) {
-        GDALSetCacheMax64(64LL << 20);
     }
 }
 
@@ -313,56 +204,6 @@ std::variant<Window, ConversionError> TranslateWindow(const ConversionOptions& o
     return Window{std::move(window), complex};
 }
 
-// Whether a virtual raster, or one it is made of, has a band that reads a file as raw bytes:
-// such a band can make elevations of any local file or device (/etc/passwd). This GDAL has no
-// switch to turn them off, so the structure is looked at before anything is read.
-bool ReadsRawFiles(GDALDatasetH dataset, int depth = 0) {
-    GDALDriverH driver = GDALGetDatasetDriver(dataset);
-    if (driver == nullptr || std::strcmp(GDALGetDriverShortName(driver), "VRT") != 0) {
-        return false;
-    }
-    constexpr int kDeepestNesting = 8;
-    char** xml = GDALGetMetadata(dataset, "xml:VRT");
-    if (depth >= kDeepestNesting ||
-        (xml != nullptr && xml[0] != nullptr && std::strstr(xml[0], "VRTRawRasterBand"))) {
-        return true;
-    }
-    char** files = GDALGetFileList(dataset);
-    bool raw = false;
-    for (char** file = files; file != nullptr && *file != nullptr && !raw; ++file) {
-        GDALDriverH kind = GDALIdentifyDriverEx(*file, GDAL_OF_RASTER, nullptr, nullptr);
-        if (kind == nullptr || std::strcmp(GDALGetDriverShortName(kind), "VRT") != 0 ||
-            std::strcmp(*file, GDALGetDescription(dataset)) == 0) {
-            continue;
-        }
-        const Dataset inner(
-            GDALOpenEx(*file, GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
-        raw = inner && ReadsRawFiles(static_cast<GDALDatasetH>(inner.get()), depth + 1);
-    }
-    CSLDestroy(files);
-    return raw;
-}
-
-std::variant<Dataset, ConversionError> OpenSource(const std::string& source) {
-    if (const auto reason = RefuseSource(source)) {
-        return Failure(source, *reason);
-    }
-    Dataset dataset(GDALOpenEx(source.c_str(),
-                               GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr,
-                               nullptr, nullptr));
-    if (dataset) {
-        return dataset;
-    }
-    const std::string reason = GdalReason();
-    VSIStatBufL status;
-    const bool exists = VSIStatL(source.c_str(), &status) == 0;
-    const bool recognised =
-        GDALIdentifyDriverEx(source.c_str(), GDAL_OF_RASTER, nullptr, nullptr) != nullptr;
-    return Failure(source, reason,
-                   exists && !recognised ? ConversionError::Kind::NotRecognised
-                                         : ConversionError::Kind::Failed);
-}
-
 std::variant<ConversionReport, ConversionError> Convert(const ConversionOptions& options,
                                                         GDALDatasetH source) {
     auto translated = TranslateWindow(options, source);
@@ -385,8 +226,8 @@ std::variant<ConversionReport, ConversionError> Convert(const ConversionOptions&
     ConversionReport report;
     report.pixelColumns = GDALGetRasterXSize(handle);
     report.pixelRows = GDALGetRasterYSize(handle);
-    report.plan = PlanRead(report.pixelColumns, report.pixelRows, g.pixelWidth, g.pixelHeight,
-                           options.stretch);
+    report.plan = origin::FitCells(report.pixelColumns, report.pixelRows, g.pixelWidth,
+                                   g.pixelHeight, options.stretch);
     report.cellWidth = g.pixelWidth * g.toUnit * report.pixelColumns / report.plan.columns;
     report.cellHeight = g.pixelHeight * g.toUnit * report.pixelRows / report.plan.rows;
     report.unit = g.unit;
@@ -423,24 +264,6 @@ std::variant<ConversionReport, ConversionError> Convert(const ConversionOptions&
 }
 
 }  // namespace
-
-ReadPlan PlanRead(int width, int height, double pixelWidth, double pixelHeight, bool stretch) {
-    const int mostColumns = std::min(GridColumns, width);
-    const int mostRows = std::min(GridRows, height);
-    if (stretch) {
-        return {mostColumns, mostRows};
-    }
-    const double groundWidth = width * pixelWidth;
-    const double groundHeight = height * pixelHeight;
-    // The cell's side on the ground: large enough for the grid to hold the window, and never
-    // smaller than a pixel, which would enlarge it.
-    const double cell =
-        std::max({groundWidth / GridColumns, groundHeight / GridRows, pixelWidth, pixelHeight});
-    const auto cells = [&](double ground, int most) {
-        return std::clamp(static_cast<int>(std::lround(ground / cell)), 1, most);
-    };
-    return {cells(groundWidth, mostColumns), cells(groundHeight, mostRows)};
-}
 
 std::optional<std::string> RefusedTranslateOption(const std::string& option) {
     static const struct {
@@ -507,10 +330,7 @@ void RestrictGdalForUntrustedRasters() {
 }
 
 std::variant<ConversionReport, ConversionError> ConvertToGrid(const ConversionOptions& options) {
-    GDALAllRegister();
-    CPLSetErrorHandler(CPLQuietErrorHandler);
-    CPLErrorReset();
-    BoundBlockCache();
+    PrepareGdal();
     if (const TranslateOptions parsed = ParseTranslateOptions(options.translateArguments, false);
         !parsed) {
         return ConversionError{ConversionError::Kind::Usage, data::PrintableName(GdalReason())};
@@ -518,12 +338,6 @@ std::variant<ConversionReport, ConversionError> ConvertToGrid(const ConversionOp
     auto source = OpenSource(options.source);
     if (auto* error = std::get_if<ConversionError>(&source)) {
         return *error;
-    }
-    if (options.untrusted &&
-        ReadsRawFiles(static_cast<GDALDatasetH>(std::get<Dataset>(source).get()))) {
-        return Failure(options.source,
-                       "it is a virtual raster that reads raw files, which the viewer does not "
-                       "open");
     }
     if (const auto reason = RefuseOutput(options.source, options.output)) {
         return Failure(options.output, *reason);

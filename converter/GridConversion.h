@@ -8,11 +8,14 @@
 #include <variant>
 #include <vector>
 
+#include "data/ElevationState.h"
+#include "origin/RasterView.h"
+
 namespace converter {
 
-// The viewer's grid: 492 columns by 563 rows of whole numbers.
-inline constexpr int GridColumns = 492;
-inline constexpr int GridRows = 563;
+// The viewer's grid.
+using data::GridColumns;
+using data::GridRows;
 
 struct ConversionOptions {
     std::string source;
@@ -23,9 +26,7 @@ struct ConversionOptions {
     std::vector<std::string> translateArguments;
     std::optional<std::string> resampling;  // -r; by default average when shrinking
     bool stretch = false;                   // fill the whole grid, ignoring proportions
-    // A raster from anywhere (the viewer's): a virtual raster that reads raw files is refused.
-    bool untrusted = false;
-    double scaleFactor = 1;  // value * scaleFactor + offset, after the band's own
+    double scaleFactor = 1;                 // value * scaleFactor + offset, after the band's own
     double offset = 0;
     // Called with the share done, 0..1, while a window of at least `progressFromPixels`
     // pixels is read.
@@ -33,17 +34,8 @@ struct ConversionOptions {
     double progressFromPixels = 4096.0 * 4096.0;
 };
 
-// Which part of the grid a conversion fills and how large each cell is on the ground.
-struct ReadPlan {
-    int columns = 0;  // the part of the grid that the raster fills, from the top left
-    int rows = 0;
-};
-
-// The size of the picture that a window of `width` x `height` pixels makes, each pixel
-// `pixelWidth` x `pixelHeight` on the ground: the largest that fits the grid with square cells,
-// never larger than the window (nothing is enlarged). With `stretch`, the whole grid, but still
-// never larger than the window.
-ReadPlan PlanRead(int width, int height, double pixelWidth, double pixelHeight, bool stretch);
+// The part of the grid that a conversion fills, from the top left (origin::FitCells).
+using ReadPlan = origin::CellCount;
 
 // What the conversion did, for the program to tell.
 struct ConversionReport {

@@ -33,7 +33,10 @@ DEFAULT_FILES = [
     ROOT / "window" / "FormSurface.cpp",
     ROOT / "window" / "QtControls.cpp",
     ROOT / "window" / "LevelPace.cpp",
-    ROOT / "window" / "RasterConversion.cpp",
+    ROOT / "window" / "RasterSession.cpp",
+    ROOT / "window" / "GridOpening.cpp",
+    *sorted((ROOT / "origin").glob("*.cpp")),
+    *sorted((ROOT / "exchange").glob("*.cpp")),
     ROOT / "window" / "PictureSaving.cpp",
 ]
 

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "data/ElevationState.h"
@@ -16,19 +17,45 @@ FormSurface::FormSurface(QWidget* parent)
 
 void FormSurface::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    if (dragStart_) {
+        // The picture follows the drag until the view itself moves.
+        painter.translate(QPointF(dragOffset_) / devicePixelRatioF());
+        map_.Paint(painter, rect());
+        return;
+    }
     map_.Paint(painter, event->rect());
+}
+
+QPoint FormSurface::DevicePoint(const QPointF& position) const {
+    const QPointF device = position * devicePixelRatioF();
+    return {static_cast<int>(std::floor(device.x())), static_cast<int>(std::floor(device.y()))};
 }
 
 // The map is in device pixels, so the pointer is too: at a screen scale of 2 the position
 // (245.5, 281) is the device pixel (491, 562). Rounded down, so that positions left of or above
 // the window stay negative.
 void FormSurface::mouseMoveEvent(QMouseEvent* event) {
+    if (dragStart_ && event->buttons().testFlag(Qt::MiddleButton)) {
+        dragOffset_ = DevicePoint(event->position()) - *dragStart_;
+        update();
+    }
     if (!Reports(*event)) {
         return;
     }
-    const QPointF device = event->position() * devicePixelRatioF();
-    emit MouseMoved(static_cast<int>(std::floor(device.x())),
-                    static_cast<int>(std::floor(device.y())));
+    const QPoint device = DevicePoint(event->position());
+    emit MouseMoved(device.x(), device.y());
+}
+
+// Notches of 120 eighths of a degree; a touchpad's smaller turns add up to whole ones.
+void FormSurface::wheelEvent(QWheelEvent* event) {
+    wheelEighths_ += event->angleDelta().y();
+    const int notches = wheelEighths_ / 120;
+    wheelEighths_ -= notches * 120;
+    if (notches != 0) {
+        const QPoint device = DevicePoint(event->position());
+        emit WheelTurned(device.x(), device.y(), notches);
+    }
+    event->accept();
 }
 
 }  // namespace window
@@ -40,12 +67,24 @@ namespace window {
 void FormSurface::mousePressEvent(QMouseEvent* event) {
     if (IsOwnPoint(event->position())) {
         pressedHere_ |= event->button();
+        if (event->button() == Qt::MiddleButton && movable_) {
+            dragStart_ = DevicePoint(event->position());
+            dragOffset_ = QPoint();
+        }
     }
     QWidget::mousePressEvent(event);
 }
 
 void FormSurface::mouseReleaseEvent(QMouseEvent* event) {
     pressedHere_ &= ~Qt::MouseButtons(event->button());
+    if (event->button() == Qt::MiddleButton && dragStart_) {
+        const QPoint moved = DevicePoint(event->position()) - *dragStart_;
+        dragStart_.reset();
+        update();
+        if (!moved.isNull()) {
+            emit Dragged(moved.x(), moved.y());
+        }
+    }
     QWidget::mouseReleaseEvent(event);
 }
 

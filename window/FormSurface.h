@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "platform/WindowOperations.h"
 #include "window/RetainedImage.h"
@@ -23,22 +24,36 @@ class FormSurface final : public QWidget, public platform::MapSurface {
     }
 
     RetainedImage& Map() { return map_; }
+    // Whether a drag with the middle button moves the picture (and is told when let go).
+    void SetMovable(bool movable) { movable_ = movable; }
 
   signals:
     void MouseMoved(int x, int y);
+    // The wheel turned over device pixel (x, y) by whole notches, positive away from the user.
+    void WheelTurned(int x, int y, int notches);
+    // A middle-button drag on a movable picture ended, having moved it by (dx, dy) device
+    // pixels.
+    void Dragged(int dx, int dy);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
+    QPoint DevicePoint(const QPointF& position) const;
+
     bool IsOwnPoint(const QPointF& position) const;
     bool Reports(const QMouseEvent& move) const;
 
     RetainedImage map_;
     Qt::MouseButtons pressedHere_;  // buttons pressed on the surface itself, not on a control
+    bool movable_ = false;
+    std::optional<QPoint> dragStart_;  // in device pixels, while a middle-button drag lasts
+    QPoint dragOffset_;
+    int wheelEighths_ = 0;  // a touchpad's part of a notch, until it makes a whole one
 };
 
 }  // namespace window

@@ -1,5 +1,7 @@
 #include "window/MessageBox.h"
 
+#include "data/PrintableName.h"
+
 namespace window {
 
 void ShowPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
@@ -8,6 +10,10 @@ void ShowPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& ti
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.exec();
+}
+
+QString ShownName(const QString& file) {
+    return QString::fromStdString(data::PrintableName(file.toStdString()));
 }
 
 }  // namespace window

@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QShortcut>
 #include <QShowEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -29,11 +28,6 @@ namespace window {
 namespace {
 
 constexpr QPoint kDesignedPlace(364, 267);
-
-// A file name as a message shows it: control bytes escaped, as the reader's messages do.
-QString ShownName(const QString& file) {
-    return QString::fromStdString(data::PrintableName(file.toStdString()));
-}
 
 std::unique_ptr<Ui::TForm1> BuildLayout(QWidget& form) {
     auto ui = std::make_unique<Ui::TForm1>();
@@ -78,7 +72,11 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
       presentMessage_([this](const QString& message) {
           ShowPlainMessage(this, QMessageBox::Warning, QStringLiteral("Open"), message);
       }),
-      converterProgram_(FindConverterProgram()) {
+      // The bar stands where a read stopped while its message is up.
+      opening_(state_, progressBar_, [this](const QString& message) {
+          ShowDrawing();
+          presentMessage_(message);
+      }) {
     ApplyRanges();
     ApplyFonts();
     ConnectHandlers();
@@ -156,6 +154,8 @@ void TForm1::ConnectHandlers() {
     connect(ui_->TrackBarMin, &TrackBar::Change, this, Bounded(&TForm1::TrackBarMinChange));
     connect(ui_->Surface, &FormSurface::MouseMoved, this, Bounded(&TForm1::FormMouseMove));
     connect(ui_->PaintBox1, &PaintBox::MouseDown, this, Bounded(&TForm1::PaintBox1MouseDown));
+    connect(ui_->Surface, &FormSurface::WheelTurned, this, &TForm1::FormMouseWheel);
+    connect(ui_->Surface, &FormSurface::Dragged, this, &TForm1::FormMiddleDrag);
 }
 
 void TForm1::ConnectShortcuts() {
@@ -166,6 +166,15 @@ void TForm1::ConnectShortcuts() {
             &QPushButton::click);
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
             Bounded(&TForm1::SavePictureClick));
+    for (const QKeySequence& keys :
+         {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)}) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this,
+                [this] { ZoomAtCentre(true); });
+    }
+    connect(new QShortcut(QKeySequence(QKeySequence::ZoomOut), this), &QShortcut::activated, this,
+            [this] { ZoomAtCentre(false); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this), &QShortcut::activated, this,
+            &TForm1::ShowWholeRaster);
     // The right button on the map offers its picture; the left button's rules stay as they are.
     ui_->Surface->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui_->Surface, &QWidget::customContextMenuRequested, this, &TForm1::ShowMapMenu);
@@ -198,6 +207,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::ButtonOpenFileClick() {
     const CommandScope scope(*this);
+    lastDrawing_ = Drawing::Color;
     OpenGrid(OpenDialog1.Execute(this) ? std::optional(OpenDialog1.FileName) : std::nullopt);
 }
 
@@ -205,67 +215,16 @@ void TForm1::ButtonOpenFileClick() {
 // progress bar back to 0, the statistics and the rendering, whichever grid is held.
 void TForm1::OpenGrid(const std::optional<QString>& file) {
     if (file) {
-        ReadChosenFile(*file);
+        opening_.Open(*file);
+        ui_->Surface->SetMovable(opening_.Origin().IsRaster());
     }
     progressBar_.SetPosition(0);
     data::RunElevationStatistics(state_, statisticsControls_);
     render::RenderElevation(state_, *ui_->Surface, progressBar_);
 }
 
-// A grid file goes to the reader; anything else is offered to the converter first, and goes to
-// the reader (and its message) only when GDAL does not recognise it either.
-void TForm1::ReadChosenFile(const QString& file) {
-    if (data::ClassifyFile(QFile::encodeName(file).toStdString()) == data::FileKind::Other &&
-        ConvertRaster(file)) {
-        return;
-    }
-    ReadGridFile(file, file);
-}
-
-// True when the raster settled the Open: converted and read, ended, or its failure told, the
-// grid held then kept. False when the file is no raster that GDAL knows.
-bool TForm1::ConvertRaster(const QString& file) {
-    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/elevation-viewer-XXXXXX"));
-    const QString grid = folder.filePath(QStringLiteral("grid.txt"));
-    RasterConversion conversion(converterProgram_, progressBar_);
-    conversions_.push_back(&conversion);
-    const RasterConversion::Outcome outcome = conversion.Run(file, grid);
-    conversions_.pop_back();
-    switch (outcome.kind) {
-        case RasterConversion::Outcome::Kind::NotRaster:
-            return false;
-        case RasterConversion::Outcome::Kind::Converted:
-            ReadGridFile(grid, file);
-            mapTransform_ = outcome.transform;
-            break;
-        case RasterConversion::Outcome::Kind::Failed:
-            presentMessage_(QStringLiteral("Cannot open \"%1\" as an elevation raster: %2.\nThe "
-                                           "elevations held before are kept.")
-                                .arg(ShownName(file), outcome.reason));
-            break;
-        case RasterConversion::Outcome::Kind::Cancelled:
-            break;
-    }
-    return true;
-}
-
-void TForm1::ReadGridFile(const QString& path, const QString& shownName) {
-    const data::ReadReport report =
-        data::ReadElevationGridFile(QFile::encodeName(path).toStdString(), state_, progressBar_);
-    if (report.outcome != data::ReadReport::Outcome::CannotOpen) {
-        mapTransform_.reset();  // a grid file does not say where it lies
-    }
-    if (!report.Complete()) {
-        ShowDrawing();  // the bar stands where the read stopped while the message is up
-        presentMessage_(
-            QString::fromStdString(data::DescribeReadReport(shownName.toStdString(), report)));
-    }
-}
-
 void TForm1::CancelConversions() {
-    for (RasterConversion* conversion : conversions_) {
-        conversion->Cancel();
-    }
+    opening_.Cancel();
 }
 
 // A drop brings one local file, or nothing the viewer takes: a link, text, several files.
@@ -298,6 +257,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 void TForm1::OpenNamedFile(const QString& file) {
     const CommandScope scope(*this);
+    lastDrawing_ = Drawing::Color;
     OpenDialog1.FileName = file;
     OpenGrid(file);
 }
@@ -307,7 +267,18 @@ void TForm1::ShowMapMenu(const QPoint& position) {
     if (device.x() >= data::GridColumns || device.y() >= data::GridRows) {
         return;
     }
+    const QPoint cell = device.toPoint();
     QMenu menu(this);
+    const bool raster = opening_.Origin().IsRaster();
+    menu.addAction(QStringLiteral("Zoom in here"), this,
+                   [this, cell] { ZoomInAt(cell.x(), cell.y()); })
+        ->setEnabled(raster);
+    menu.addAction(QStringLiteral("Zoom out"), this,
+                   [this, cell] { ZoomOutAt(cell.x(), cell.y()); })
+        ->setEnabled(raster);
+    menu.addAction(QStringLiteral("Whole raster"), this, &TForm1::ShowWholeRaster)
+        ->setEnabled(raster);
+    menu.addSeparator();
     menu.addAction(QStringLiteral("Save picture..."), this, &TForm1::SavePictureClick);
     menu.addAction(QStringLiteral("Copy picture"), this, &TForm1::CopyPictureClick);
     menu.exec(ui_->Surface->mapToGlobal(position));
@@ -321,7 +292,8 @@ void TForm1::SavePictureClick() {
     if (!path) {
         return;
     }
-    if (const auto failure = SavePicture(MapPicture(*ui_->Surface), *path, mapTransform_)) {
+    if (const auto failure =
+            SavePicture(MapPicture(*ui_->Surface), *path, opening_.Origin().CellsTransform())) {
         presentMessage_(QStringLiteral("Cannot save the picture as \"%1\": %2.")
                             .arg(ShownName(*path), *failure));
     }
@@ -342,6 +314,7 @@ void TForm1::ButtonClearClick() {
 
 void TForm1::ButtonRenderColorClick() {
     const CommandScope scope(*this);
+    lastDrawing_ = Drawing::Color;
     render::RenderElevation(state_, *ui_->Surface, progressBar_);
 }
 
@@ -355,6 +328,7 @@ void TForm1::RenderInGray(const std::function<void()>& render) {
 
 void TForm1::ButtonRenderGrayClick() {
     const CommandScope scope(*this);
+    lastDrawing_ = Drawing::Gray;
     RenderInGray([this] { render::RenderElevation(state_, *ui_->Surface, progressBar_); });
 }
 
@@ -375,11 +349,13 @@ void TForm1::ButtonRazeClick() {
 
 void TForm1::ButtonSunULClick() {
     const CommandScope scope(*this);
+    lastDrawing_ = Drawing::SunUpperLeft;
     render::RenderHillshade(state_, *ui_->Surface, render::SunDirection::UpperLeft);
 }
 
 void TForm1::ButtonSunURClick() {
     const CommandScope scope(*this);
+    lastDrawing_ = Drawing::SunUpperRight;
     render::RenderHillshade(state_, *ui_->Surface, render::SunDirection::UpperRight);
 }
 
@@ -405,7 +381,89 @@ void TForm1::FormMouseMove(int x, int y) {
 
 void TForm1::PaintBox1MouseDown() {
     const CommandScope scope(*this);
+    lastDrawing_ = Drawing::ContourBand;
     RenderInGray([this] { render::ShowContourBand(state_, *ui_->Surface, progressBar_, events_); });
+}
+
+void TForm1::FormMouseWheel(int x, int y, int notches) {
+    if (x < 0 || y < 0 || x >= data::GridColumns || y >= data::GridRows) {
+        return;
+    }
+    for (; notches > 0; --notches) {
+        ZoomInAt(x, y);
+    }
+    for (; notches < 0; ++notches) {
+        ZoomOutAt(x, y);
+    }
+}
+
+void TForm1::FormMiddleDrag(int dx, int dy) {
+    MoveView([dx, dy](const origin::RasterFacts& raster, const origin::View& view) {
+        return origin::Panned(raster, view, dx, dy);
+    });
+}
+
+void TForm1::ZoomInAt(int x, int y) {
+    MoveView([x, y](const origin::RasterFacts& raster, const origin::View& view) {
+        return origin::ZoomedIn(raster, view, x, y);
+    });
+}
+
+void TForm1::ZoomOutAt(int x, int y) {
+    MoveView([x, y](const origin::RasterFacts& raster, const origin::View& view) {
+        return origin::ZoomedOut(raster, view, x, y);
+    });
+}
+
+void TForm1::ZoomAtCentre(bool in) {
+    const origin::View& view = opening_.Origin().view;
+    in ? ZoomInAt(view.columns / 2, view.rows / 2) : ZoomOutAt(view.columns / 2, view.rows / 2);
+}
+
+void TForm1::ShowWholeRaster() {
+    MoveView([](const origin::RasterFacts& raster, const origin::View&) {
+        return origin::WholeView(raster);
+    });
+}
+
+// Over a grid file, or while a command runs (a sweep, an Open), the view stays where it is.
+// After a move the picture last drawn is drawn again over the new cells; the range is held,
+// so a colour means the same elevation wherever the view goes.
+void TForm1::MoveView(const ViewMove& move) {
+    const origin::GridOrigin& origin = opening_.Origin();
+    if (!origin.IsRaster() || runningCommands_ > 0) {
+        return;
+    }
+    const origin::View next = move(*origin.raster, origin.view);
+    if (next == origin.view) {
+        return;
+    }
+    const CommandScope scope(*this);
+    if (opening_.ShowView(next)) {
+        RedrawLastDrawing();
+    }
+}
+
+void TForm1::RedrawLastDrawing() {
+    switch (lastDrawing_) {
+        case Drawing::Color:
+            render::RenderElevation(state_, *ui_->Surface, progressBar_);
+            break;
+        case Drawing::Gray:
+            RenderInGray([this] { render::RenderElevation(state_, *ui_->Surface, progressBar_); });
+            break;
+        case Drawing::SunUpperLeft:
+            render::RenderHillshade(state_, *ui_->Surface, render::SunDirection::UpperLeft);
+            break;
+        case Drawing::SunUpperRight:
+            render::RenderHillshade(state_, *ui_->Surface, render::SunDirection::UpperRight);
+            break;
+        case Drawing::ContourBand:
+            RenderInGray(
+                [this] { render::ShowContourBand(state_, *ui_->Surface, progressBar_, events_); });
+            break;
+    }
+    progressBar_.SetPosition(0);
 }
 
 }  // namespace window

@@ -10,11 +10,11 @@
 
 #include "data/ElevationState.h"
 #include "platform/WindowOperations.h"
+#include "window/GridOpening.h"
 #include "window/LevelPace.h"
 #include "window/OpenDialog.h"
 #include "window/PictureSaving.h"
 #include "window/QtControls.h"
-#include "window/RasterConversion.h"
 
 class QMimeData;
 
@@ -36,12 +36,14 @@ class TForm1 final : public QWidget {
     // Replaces the message box that tells of a file that could not be read (tests).
     void SetMessagePresenter(std::function<void(const QString&)> present);
     // The converter that the Open command runs on a file that is not a grid file (tests).
-    void SetConverterProgram(QString program) { converterProgram_ = std::move(program); }
+    void SetConverterProgram(QString program) { opening_.SetConverterProgram(std::move(program)); }
     // How long each level of a sweep stays on the screen at least (tests set 0).
     void SetLevelHold(std::chrono::nanoseconds hold) { pace_.SetHold(hold); }
 
     // Opens a file named outside the dialog (the command line), as if chosen in it.
     void OpenNamedFile(const QString& file);
+    // Where the grid on the map came from, and which view of a raster it holds.
+    const origin::GridOrigin& Origin() const { return opening_.Origin(); }
 
     // The window's command buttons: the control (by its object name in the stored layout),
     // the handler its click runs, and what that runs. The connections and the tests' lists of
@@ -90,6 +92,18 @@ class TForm1 final : public QWidget {
     void CopyPictureClick();
     void ShowMapMenu(const QPoint& position);
 
+    // Moving the view of an open raster: the wheel about the cell under the pointer, a drag
+    // with the middle button, the keys about the view's centre, the whole raster again.
+    void FormMouseWheel(int x, int y, int notches);
+    void FormMiddleDrag(int dx, int dy);
+    void ZoomInAt(int x, int y);
+    void ZoomOutAt(int x, int y);
+    void ZoomAtCentre(bool in);
+    void ShowWholeRaster();
+    using ViewMove = std::function<origin::View(const origin::RasterFacts&, const origin::View&)>;
+    void MoveView(const ViewMove& move);
+    void RedrawLastDrawing();
+
     // The handler, run only while fewer than MostNestedCommands commands are running.
     template <class... Args>
     auto Bounded(void (TForm1::*handler)(Args...)) {
@@ -102,9 +116,6 @@ class TForm1 final : public QWidget {
     void ConnectHandlers();
     void ConnectShortcuts();
     void OpenGrid(const std::optional<QString>& file);
-    void ReadChosenFile(const QString& file);
-    bool ConvertRaster(const QString& file);
-    void ReadGridFile(const QString& path, const QString& shownName);
     void CancelConversions();
     static std::optional<QString> DroppedFile(const QMimeData& data);
     void ApplyRanges();
@@ -124,9 +135,10 @@ class TForm1 final : public QWidget {
     platform::StatisticsControls statisticsControls_;
     platform::SweepControls sweepControls_;
     std::function<void(const QString&)> presentMessage_;
-    QString converterProgram_;
-    std::optional<GeoTransform> mapTransform_;    // where the grid's cells lie, when known
-    std::vector<RasterConversion*> conversions_;  // running, innermost last
+    GridOpening opening_;
+    // The picture that a move of the view draws again over the new cells.
+    enum class Drawing { Color, Gray, SunUpperLeft, SunUpperRight, ContourBand };
+    Drawing lastDrawing_ = Drawing::Color;
     int runningCommands_ = 0;
     bool closeRequested_ = false;
     bool shownBefore_ = false;

@@ -478,7 +478,7 @@ TEST_F(Converter, SummaryWarningsAndTheViewersExitCode) {
     std::fputs("no raster here\n", text);
     std::fclose(text);
     const ProgramRun words =
-        RunConverter(PathOf("words.txt") + " " + PathOf("out.txt"), "--for-viewer");
+        RunConverter(PathOf("words.txt"), "--for-viewer");
     EXPECT_EQ(words.exitCode, 3) << words.output;
     EXPECT_EQ(RunConverter(PathOf("words.txt") + " " + PathOf("out.txt")).exitCode, 1);
 }

@@ -1,0 +1,174 @@
+#include "converter/RasterSource.h"
+
+#include <sys/stat.h>
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "data/PrintableName.h"
+
+namespace converter {
+
+std::string Concat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) {
+        text += part;
+    }
+    return text;
+}
+
+ConversionError Failure(const std::string& file, const std::string& reason,
+                        ConversionError::Kind kind) {
+    // GDAL's own messages often name the file already: then it is not named twice.
+    const std::string printable = data::PrintableName(reason);
+    if (reason.find(file) != std::string::npos) {
+        return {kind, printable};
+    }
+    return {kind, Concat({data::PrintableName(file), ": ", printable})};
+}
+
+std::string GdalReason() {
+    const char* message = CPLGetLastErrorMsg();
+    return message != nullptr && *message != '\0' ? message : "GDAL cannot read it as a raster";
+}
+
+namespace {
+
+// A source named as a local path must be a regular file with something in it: GDAL would wait
+// for ever on a named pipe, and on a kernel file that calls itself regular and empty but whose
+// read blocks (/proc/kmsg). Names that GDAL resolves itself (/vsizip/..., a driver's prefix)
+// stay GDAL's.
+std::optional<std::string> RefuseSource(const std::string& source) {
+    struct stat status {};
+    if (::stat(source.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return std::string("not a regular file");
+    }
+    if (status.st_size == 0) {
+        return std::string("the file is empty");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool ExactInSinglePrecision(GDALDataType type) {
+    switch (type) {
+        case GDT_Byte:
+        case GDT_Int16:
+        case GDT_UInt16:
+        case GDT_Float32:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool NoData::Holds(double v) const {
+    if (!declared) {
+        return false;
+    }
+    // A value that is not a number is no data whatever the band declares (GridValue).
+    constexpr double kFloatMax = std::numeric_limits<float>::max();
+    const double asFloat = static_cast<float>(std::clamp(value, -kFloatMax, kFloatMax));
+    const bool beyondFloats = std::abs(value) > kFloatMax;
+    return v == value || v == asFloat ||
+           (beyondFloats && std::isinf(v) && std::signbit(v) == std::signbit(value));
+}
+
+namespace {
+
+Unscale BandUnscale(GDALRasterBandH band) {
+    int hasScale = FALSE;
+    int hasOffset = FALSE;
+    const double scale = GDALGetRasterScale(band, &hasScale);
+    const double offset = GDALGetRasterOffset(band, &hasOffset);
+    return {hasScale && std::isfinite(scale) ? scale : 1,
+            hasOffset && std::isfinite(offset) ? offset : 0};
+}
+
+}  // namespace
+
+BandMeaning MeaningOf(GDALRasterBandH band) {
+    int declared = FALSE;
+    const double noDataValue = GDALGetRasterNoDataValue(band, &declared);
+    return {NoData{declared != 0, noDataValue}, BandUnscale(band)};
+}
+
+std::optional<std::int32_t> BandMeaning::Cell(double raw, double scaleFactor, double offset,
+                                              bool& clamped) const {
+    if (noData.Holds(raw)) {
+        return std::nullopt;
+    }
+    return GridValue(raw * unscale.scale + unscale.offset, scaleFactor, offset, clamped);
+}
+
+// GDAL keeps 5% of the memory for its block cache by default: 800 MB here for a raster that
+// is read once from top to bottom. A small cache reads it as fast.
+void PrepareGdal() {
+    GDALAllRegister();
+    CPLSetErrorHandler(CPLQuietErrorHandler);
+    CPLErrorReset();
+    if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) {
+        GDALSetCacheMax64(64LL << 20);
+    }
+}
+
+// Whether a virtual raster, or one it is made of, has a band that reads a file as raw bytes:
+// such a band can make elevations of any local file or device (/etc/passwd). This GDAL has no
+// switch to turn them off, so the structure is looked at before anything is read.
+bool ReadsRawFiles(GDALDatasetH dataset, int depth) {
+    GDALDriverH driver = GDALGetDatasetDriver(dataset);
+    if (driver == nullptr || std::strcmp(GDALGetDriverShortName(driver), "VRT") != 0) {
+        return false;
+    }
+    constexpr int kDeepestNesting = 8;
+    char** xml = GDALGetMetadata(dataset, "xml:VRT");
+    if (depth >= kDeepestNesting ||
+        (xml != nullptr && xml[0] != nullptr && std::strstr(xml[0], "VRTRawRasterBand"))) {
+        return true;
+    }
+    char** files = GDALGetFileList(dataset);
+    bool raw = false;
+    for (char** file = files; file != nullptr && *file != nullptr && !raw; ++file) {
+        GDALDriverH kind = GDALIdentifyDriverEx(*file, GDAL_OF_RASTER, nullptr, nullptr);
+        if (kind == nullptr || std::strcmp(GDALGetDriverShortName(kind), "VRT") != 0 ||
+            std::strcmp(*file, GDALGetDescription(dataset)) == 0) {
+            continue;
+        }
+        const Dataset inner(
+            GDALOpenEx(*file, GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+        raw = inner && ReadsRawFiles(static_cast<GDALDatasetH>(inner.get()), depth + 1);
+    }
+    CSLDestroy(files);
+    return raw;
+}
+
+std::variant<Dataset, ConversionError> OpenSource(const std::string& source) {
+    if (const auto reason = RefuseSource(source)) {
+        return Failure(source, *reason);
+    }
+    Dataset dataset(GDALOpenEx(source.c_str(),
+                               GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR, nullptr,
+                               nullptr, nullptr));
+    if (dataset) {
+        return dataset;
+    }
+    const std::string reason = GdalReason();
+    VSIStatBufL status;
+    const bool exists = VSIStatL(source.c_str(), &status) == 0;
+    const bool recognised =
+        GDALIdentifyDriverEx(source.c_str(), GDAL_OF_RASTER, nullptr, nullptr) != nullptr;
+    return Failure(source, reason,
+                   exists && !recognised ? ConversionError::Kind::NotRecognised
+                                         : ConversionError::Kind::Failed);
+}
+
+}  // namespace converter

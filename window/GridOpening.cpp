@@ -1,0 +1,125 @@
+#include "window/GridOpening.h"
+
+#include <QFile>
+#include <vector>
+
+#include "data/GridFileReader.h"
+#include "data/PrintableName.h"
+#include "window/MessageBox.h"
+#include "window/RasterSession.h"
+
+namespace window {
+namespace {
+
+std::string LocalName(const QString& file) {
+    return QFile::encodeName(file).toStdString();
+}
+
+}  // namespace
+
+GridOpening::GridOpening(data::ElevationState& state, platform::ProgressBar& progress,
+                         Presenter present)
+    : state_(state),
+      progress_(progress),
+      present_(std::move(present)),
+      converterProgram_(FindConverterProgram()) {}
+
+GridOpening::~GridOpening() = default;
+
+// A grid file goes to the reader; anything else is offered to the converter first, and goes to
+// the reader (and its message) only when GDAL does not recognise it either.
+void GridOpening::Open(const QString& file) {
+    Cancel();
+    if (data::ClassifyFile(LocalName(file)) == data::FileKind::Other && OpenRaster(file)) {
+        return;
+    }
+    ReadGridFile(file);
+}
+
+// True when the raster settled the Open: its whole view read, ended, or its failure told, the
+// grid held then kept. False when the file is no raster that GDAL knows.
+bool GridOpening::OpenRaster(const QString& file) {
+    const auto session = std::make_shared<RasterSession>(converterProgram_, file, progress_);
+    opening_ = session;
+    RasterSession::Outcome outcome = session->Start();
+    const origin::View view = outcome.kind == RasterSession::Outcome::Kind::Done
+                                  ? origin::WholeView(session->Facts())
+                                  : origin::View{};
+    std::vector<std::int32_t> cells;
+    if (outcome.kind == RasterSession::Outcome::Kind::Done) {
+        outcome = session->ReadView(view, cells);
+    }
+    if (opening_ == session) {
+        opening_.reset();
+    }
+    switch (outcome.kind) {
+        case RasterSession::Outcome::Kind::NotRaster:
+            return false;
+        case RasterSession::Outcome::Kind::Done:
+            session_ = session;  // the raster shown before ends with its session
+            origin_ = {LocalName(file), session->Facts(), view};
+            PlaceCells(cells, view);
+            break;
+        case RasterSession::Outcome::Kind::Failed:
+            present_(QStringLiteral("Cannot open \"%1\" as an elevation raster: %2.\nThe "
+                                    "elevations held before are kept.")
+                         .arg(ShownName(file), outcome.reason));
+            break;
+        case RasterSession::Outcome::Kind::Cancelled:
+            break;
+    }
+    return true;
+}
+
+bool GridOpening::ShowView(const origin::View& view) {
+    if (!session_ || !origin_.IsRaster()) {
+        return false;
+    }
+    const std::shared_ptr<RasterSession> session = session_;
+    std::vector<std::int32_t> cells;
+    const RasterSession::Outcome outcome = session->ReadView(view, cells);
+    if (session != session_ || outcome.kind == RasterSession::Outcome::Kind::Cancelled) {
+        return false;
+    }
+    if (outcome.kind != RasterSession::Outcome::Kind::Done) {
+        present_(QStringLiteral("Cannot show this part of \"%1\": %2.\nThe elevations shown are "
+                                "kept.")
+                     .arg(ShownName(QFile::decodeName(origin_.source.c_str())), outcome.reason));
+        return false;
+    }
+    origin_.view = view;
+    PlaceCells(cells, view);
+    return true;
+}
+
+void GridOpening::Cancel() {
+    for (const auto& session : {opening_, session_}) {
+        if (session && session->Waiting()) {
+            session->Cancel();
+        }
+    }
+}
+
+void GridOpening::ReadGridFile(const QString& file) {
+    const data::ReadReport report = data::ReadElevationGridFile(LocalName(file), state_, progress_);
+    if (report.outcome != data::ReadReport::Outcome::CannotOpen) {
+        session_.reset();
+        origin_ = {LocalName(file), std::nullopt, {}};
+    }
+    if (!report.Complete()) {
+        present_(QString::fromStdString(data::DescribeReadReport(file.toStdString(), report)));
+    }
+}
+
+// The view's cells from the top left; the rest of the grid holds nothing.
+void GridOpening::PlaceCells(const std::vector<std::int32_t>& cells, const origin::View& view) {
+    const auto grid = state_.ElevationGrid.Overwrite();
+    std::fill(grid.begin(), grid.end(), 0);
+    for (int y = 0; y < view.rows; ++y) {
+        for (int x = 0; x < view.columns; ++x) {
+            grid[data::CellIndex(x, y)] = cells[static_cast<std::size_t>(y) * view.columns + x];
+        }
+    }
+}
+
+}  // namespace window

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "exchange/ViewerExchange.h"
+#include "platform/WindowOperations.h"
+
+class QEventLoop;
+class QProcess;
+
+namespace window {
+
+// The converter program beside the viewer (installed, or in the build tree), else on PATH;
+// empty when there is none.
+QString FindConverterProgram();
+
+// A raster kept open in a converter child process, which answers requests for views of it.
+// GDAL parses formats from anywhere: a crash or a hang inside it must not take the window
+// down, so it never runs in the viewer's own process. Every wait runs a nested event loop, so
+// the window repaints and its handlers run meanwhile; a wait longer than about a third of a
+// second moves the progress bar. Cancel ends the child; a view asked for after that, or after
+// the child died, starts a new one.
+class RasterSession {
+  public:
+    struct Outcome {
+        enum class Kind {
+            Done,       // the facts, or the view's cells, are here
+            NotRaster,  // GDAL does not recognise the file: it is for the grid reader
+            Failed,     // GDAL recognised it and failed, or the child did; `reason` says why
+            Cancelled,  // ended by Cancel
+        };
+        Kind kind = Kind::Failed;
+        QString reason;
+    };
+
+    RasterSession(QString program, QString source, platform::ProgressBar& progress);
+    RasterSession(const RasterSession&) = delete;
+    RasterSession& operator=(const RasterSession&) = delete;
+    ~RasterSession();
+
+    // Starts the child, when none runs, and waits until it has said what the raster is.
+    Outcome Start();
+    // What the raster is; known once Start is done.
+    const exchange::RasterFacts& Facts() const { return facts_; }
+    // The cells of `view`, row by row from the top.
+    Outcome ReadView(const exchange::ViewRequest& view, std::vector<std::int32_t>& cells);
+    // Ends the child and whatever waits on it.
+    void Cancel();
+    // True while a Start or a ReadView waits for the child.
+    bool Waiting() const { return loop_ != nullptr; }
+
+  private:
+    enum class Awaiting { Nothing, Facts, Cells };
+
+    Outcome Wait(Awaiting awaiting);
+    void TakeOutput();
+    void TakeLine(const QByteArray& line);
+    bool TakeCells();
+    void ShowProgress(int permille);
+    Outcome Ended();
+
+    QString program_;
+    QString source_;
+    platform::ProgressBar& progress_;
+    std::unique_ptr<QProcess> process_;
+    QEventLoop* loop_ = nullptr;
+    Awaiting awaiting_ = Awaiting::Nothing;
+    bool answered_ = false;
+    bool cancelled_ = false;
+    QString failure_;
+    exchange::RasterFacts facts_;
+    std::int64_t cellsExpected_ = -1;  // while the cells' bytes are coming
+    qint64 cellBytes_ = 0;
+    std::vector<std::int32_t>* cells_ = nullptr;
+    QElapsedTimer waited_;
+};
+
+}  // namespace window
