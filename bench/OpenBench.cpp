@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QWheelEvent>
 #include <QWindow>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "render/ElevationRendering.h"
 #include "window/Application.h"
 #include "window/FormSurface.h"
+#include "window/GridOpening.h"
 #include "window/PaintBox.h"
 #include "window/Unit1.h"
 
@@ -125,7 +127,7 @@ void BM_OpenToReaderInPairedRounds(benchmark::State& state) {
 BENCHMARK(BM_OpenToReaderInPairedRounds)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // Opening an SRTM-size tile (3601 x 3601 GeoTIFF) in the viewer, from the click to the picture:
-// the converter runs as a child process, then the ordinary Open of its grid. Paired in each
+// the converter child opens it and sends its whole view. Paired in each
 // round with its baseline: gdal_translate of the tile to 492 x 492 (what the converter makes
 // of a square raster) plus the viewer's Open of a grid file of the same cells.
 void BM_OpenRasterTileAgainstTranslateAndOpen(benchmark::State& state) {
@@ -164,6 +166,72 @@ void BM_OpenRasterTileAgainstTranslateAndOpen(benchmark::State& state) {
     state.counters["ratio"] = bench::Median(ratios);
 }
 BENCHMARK(BM_OpenRasterTileAgainstTranslateAndOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A view step on the tile kept open in its child: a full-resolution 492 x 563 window, from the
+// request to the cells in the grid. Paired in each round with GDAL's own RasterIO of the same
+// window at the same size, in this process, on a dataset kept open. Both alternate between
+// windows far apart, and both keep GDAL's block cache.
+void BM_ViewStepAgainstRasterIOInPairedRounds(benchmark::State& state) {
+    const QString tile = QString::fromStdString(bench::Tile());
+    auto grid = std::make_unique<data::ElevationState>();
+    bench::NullWindow window;
+    window::GridOpening opening(*grid, window.progress, [&state](const QString& message) {
+        state.SkipWithError(message.toStdString().c_str());
+    });
+    opening.SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
+    opening.Open(tile);
+    GDALDatasetH dataset = GDALOpen(bench::Tile().c_str(), GA_ReadOnly);
+    std::vector<float> pixels(static_cast<std::size_t>(data::GridCellCount));
+    const double corners[][2] = {{100, 200}, {3000, 2900}, {1500, 40}, {20, 3000}};
+    std::vector<double> ratios;
+    std::size_t round = 0;
+    for (auto _ : state) {
+        const double* corner = corners[round++ % std::size(corners)];
+        const origin::View view{corner[0], corner[1], 1, 1, data::GridColumns, data::GridRows};
+        const double viewer = bench::SecondsOf([&] { opening.ShowView(view); });
+        const double gdal = bench::SecondsOf([&] {
+            benchmark::DoNotOptimize(
+                GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, static_cast<int>(corner[0]),
+                             static_cast<int>(corner[1]), data::GridColumns, data::GridRows,
+                             pixels.data(), data::GridColumns, data::GridRows, GDT_Float32, 0, 0));
+        });
+        ratios.push_back(viewer / gdal);
+    }
+    GDALClose(dataset);
+    state.counters["ratio"] = bench::Median(ratios);
+}
+BENCHMARK(BM_ViewStepAgainstRasterIOInPairedRounds)->Unit(benchmark::kMillisecond)->Iterations(60);
+
+// A wheel step over the map, as a person turns it (the view read, the colour picture drawn
+// again and shown), paired in each round with opening the same tile from the click. Run with
+// QT_QPA_PLATFORM=xcb in an X server for the real screen.
+void BM_WheelStepAgainstOpenInPairedRounds(benchmark::State& state) {
+    ShownForm form(std::chrono::nanoseconds::zero(), QString::fromStdString(bench::Tile()));
+    auto* surface = form.Find<window::FormSurface>("Surface");
+    const auto wheel = [surface](int notches) {
+        const QPointF at(200, 250);
+        QWheelEvent event(at, surface->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(surface, &event);
+        QCoreApplication::processEvents();
+    };
+    std::vector<double> ratios;
+    double steps = 0;
+    for (auto _ : state) {
+        const double open = bench::SecondsOf([&] {
+            form.Click("ButtonOpenFile");
+            QCoreApplication::processEvents();
+        });
+        wheel(1);  // into the tile: the next step is to full resolution and back
+        wheel(1);
+        const double step = bench::SecondsOf([&] { wheel(1); });
+        steps += step;
+        ratios.push_back(step / open);
+    }
+    state.counters["wheel_step_ms"] = steps * 1e3 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = bench::Median(ratios);
+}
+BENCHMARK(BM_WheelStepAgainstOpenInPairedRounds)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // A whole Flood on the window without the pace: every level drawn, shown and its events
 // pumped. Run it with QT_QPA_PLATFORM=xcb in an X server to time the real screen.

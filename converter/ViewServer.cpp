@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <variant>
 #include <vector>
 
@@ -91,7 +92,11 @@ bool ReadWindow(GDALRasterBandH band, const Window& w, GDALRIOResampleAlg resamp
     GDALRasterIOExtraArg extra;
     INIT_RASTERIO_EXTRA_ARG(extra);
     extra.eResampleAlg = resampling;
-    extra.bFloatingPointWindowValidity = TRUE;
+    // A window on whole pixels is read as GDAL reads any window; a window that starts or ends
+    // inside pixels is placed exactly.
+    const auto whole = [](double v) { return v == std::floor(v); };
+    extra.bFloatingPointWindowValidity =
+        !(whole(w.left) && whole(w.top) && whole(w.width) && whole(w.height));
     extra.dfXOff = std::clamp(w.left, 0.0, static_cast<double>(rasterWidth));
     extra.dfYOff = std::clamp(w.top, 0.0, static_cast<double>(rasterHeight));
     extra.dfXSize = std::min(w.width, rasterWidth - extra.dfXOff);
@@ -184,11 +189,30 @@ bool ReadInStrips(GDALRasterBandH band, const exchange::ViewRequest& view,
     return true;
 }
 
+// The cells as the grid holds them. Without a scale of the band's own, which is the common
+// case, the values go straight through the rounding: the general path costs more than the
+// read of a cached view.
 std::vector<std::int32_t> Cells(const std::vector<double>& values, const BandMeaning& meaning) {
     std::vector<std::int32_t> cells(values.size());
-    bool clamped = false;
-    std::transform(values.begin(), values.end(), cells.begin(),
-                   [&](double value) { return meaning.Cell(value, 1, 0, clamped).value_or(0); });
+    if (meaning.unscale.scale != 1 || meaning.unscale.offset != 0) {
+        bool clamped = false;
+        std::transform(values.begin(), values.end(), cells.begin(), [&](double value) {
+            return meaning.Cell(value, 1, 0, clamped).value_or(0);
+        });
+        return cells;
+    }
+    constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+    std::transform(values.begin(), values.end(), cells.begin(), [&](double value) {
+        if (value == std::round(value) && value >= kLowest && value <= kHighest) {
+            // A whole number: no-data only if it is the band's own value.
+            return meaning.noData.declared && meaning.noData.Holds(value)
+                       ? 0
+                       : static_cast<std::int32_t>(value);
+        }
+        bool clamped = false;
+        return meaning.Cell(value, 1, 0, clamped).value_or(0);
+    });
     return cells;
 }
 
