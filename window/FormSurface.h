@@ -34,8 +34,8 @@ class FormSurface final : public QWidget, public platform::MapSurface {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    bool IsOwnPoint(const QPointF& position) const;
-    bool Reports(const QMouseEvent& move) const;
+    bool NoControlAt(const QPointF& position) const;
+    bool ShouldReportMove(const QMouseEvent& move) const;
 
     RetainedImage map_;
     Qt::MouseButtons pressedHere_;  // buttons pressed on the surface itself, not on a control
