@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/ElevationState.h"
@@ -63,12 +64,27 @@ double SecondsOf(const Work& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The value that the given share of the values does not exceed.
+inline double Quantile(std::vector<double> values, double share) {
+    const auto at = values.begin() + static_cast<std::ptrdiff_t>(
+                                         static_cast<double>(values.size() - 1) * share + 0.5);
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
 // The median of paired-round ratios: a slow spell of the machine hits both sides of a round,
 // and the median leaves out the rounds it hit unevenly.
 inline double Median(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+    return Quantile(std::move(values), 0.5);
+}
+
+// Per-level times of sweeps: the median, the 99th percentile (a shared machine preempts now
+// and then) and the worst.
+template <typename State>
+void CountLevelTimes(State& state, const std::vector<double>& microseconds) {
+    state.counters["median_level_us"] = Quantile(microseconds, 0.5);
+    state.counters["p99_level_us"] = Quantile(microseconds, 0.99);
+    state.counters["max_level_us"] = *std::max_element(microseconds.begin(), microseconds.end());
 }
 
 // The sample grid, read and with its statistics computed, as after an Open.

@@ -6,8 +6,10 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -245,6 +247,28 @@ void BM_FloodOnWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FloodOnWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Each level of a Flood on the window, without the pace: from one level's text in the elevation
+// field to the next, the level drawn, shown and its events pumped. The limit is the 4 ms that
+// a level is held on the screen.
+void BM_FloodLevelTimesOnWindow(benchmark::State& state) {
+    ShownForm form;
+    form.Click("ButtonOpenFile");
+    QCoreApplication::processEvents();
+    std::vector<double> levels;
+    QElapsedTimer sinceLevel;
+    QObject::connect(form.Find<QLineEdit>("EditElevation"), &QLineEdit::textChanged, [&] {
+        levels.push_back(static_cast<double>(sinceLevel.nsecsElapsed()) * 1e-3);
+        sinceLevel.start();
+    });
+    for (auto _ : state) {
+        sinceLevel.start();
+        form.Click("ButtonFlood");
+        QCoreApplication::processEvents();
+    }
+    bench::CountLevelTimes(state, levels);
+}
+BENCHMARK(BM_FloodLevelTimesOnWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A whole Flood as the user sees it, each level held 4 ms on the screen. Also counts how many
 // levels reach the screen in each frame of a 60 Hz display.

@@ -13,8 +13,8 @@ void TakeRangeMinFromSlider(ElevationState& state, const platform::Slider& track
 void TakeRangeMaxFromSlider(ElevationState& state, const platform::Slider& trackBarMax,
                             platform::TextField& editMax);
 
-// TrackBarSlice changed: 0 at the top of the bar is elevation 1000. Processes pending window
-// events at its end, so other handlers may run inside it.
+// TrackBarSlice changed: position 0, at the top of the bar, is elevation ElevationSliderTop.
+// Processes pending window events at its end, so other handlers may run inside it.
 void TakeElevationFromSlider(ElevationState& state, const platform::Slider& trackBarSlice,
                              platform::TextField& editElevation, platform::EventPump& events);
 

@@ -20,33 +20,25 @@ inline constexpr int ElevationSliderTop = 1000;
 inline constexpr int MinimumStart = 2000;
 // The progress bar's maximum while no sweep runs; a sweep sets its own and puts this back.
 inline constexpr int ProgressMaximumAtRest = 500;
+// The Flood and Raze sweeps move their level between 0 and SweepTop, SweepStep at a time.
+inline constexpr int SweepTop = 1500;
+inline constexpr int SweepStep = 2;
 
 // Cells are stored column by column: the 563 cells of a column are adjacent.
 constexpr int CellIndex(int x, int y) {
     return x * GridRows + y;
 }
 
-// The elevation grid. Every change of its cells goes through Set or Overwrite, which count a
-// revision, so whatever keeps an index over the cells can tell when it has gone stale (a grid
-// replaced by a command that ran inside another command's event processing).
+// The elevation grid: cell (x, y) by value, or all the cells at once in storage order.
 class ElevationGridCells {
   public:
     std::int32_t operator()(int x, int y) const { return cells_[CellIndex(x, y)]; }
-    void Set(int x, int y, std::int32_t value) {
-        cells_[CellIndex(x, y)] = value;
-        ++revision_;
-    }
+    void Set(int x, int y, std::int32_t value) { cells_[CellIndex(x, y)] = value; }
     std::span<const std::int32_t, GridCellCount> Cells() const { return cells_; }
-    // For a caller that rewrites many cells at once; counts as a change whatever it writes.
-    std::span<std::int32_t, GridCellCount> Overwrite() {
-        ++revision_;
-        return cells_;
-    }
-    std::uint64_t Revision() const { return revision_; }
+    std::span<std::int32_t, GridCellCount> Overwrite() { return cells_; }
 
   private:
     std::array<std::int32_t, GridCellCount> cells_{};
-    std::uint64_t revision_ = 0;
 };
 
 // All the state the commands share. The program holds one for its whole run; a test makes a

@@ -97,22 +97,23 @@ void RecordFailure(ReadReport& report, NumberScanner& scanner, NumberScanner::Re
     }
 }
 
-// Reads one column, bottom row first. Returns false once a read has failed; the cells above
-// the failed one become 0, and the failed one keeps a saturated value or becomes 0 too.
+// Reads one column, bottom row first. Returns false once a read has failed: the failed cell
+// keeps a saturated value or becomes 0, and the cells above it become 0.
 bool ReadColumn(NumberScanner& scanner, std::span<std::int32_t> column, ReadReport& report) {
-    NumberScanner::Result failure = NumberScanner::Result::Value;
-    const int read = scanner.ReadUpwards(column.data(), GridRows, failure);
-    report.valuesRead += read;
-    if (read == GridRows) {
-        return true;
+    for (int y = GridRows - 1; y >= 0; --y) {
+        std::int32_t value = 0;
+        const NumberScanner::Result result = scanner.Next(value);
+        if (result != NumberScanner::Result::Value) {
+            column[static_cast<std::size_t>(y)] =
+                result == NumberScanner::Result::OutOfRange ? value : 0;
+            std::fill(column.begin(), column.begin() + y, 0);
+            RecordFailure(report, scanner, result);
+            return false;
+        }
+        column[static_cast<std::size_t>(y)] = value;
+        ++report.valuesRead;
     }
-    const auto failed = column.begin() + (GridRows - 1 - read);
-    if (failure != NumberScanner::Result::OutOfRange) {
-        *failed = 0;
-    }
-    std::fill(column.begin(), failed, 0);
-    RecordFailure(report, scanner, failure);
-    return false;
+    return true;
 }
 
 }  // namespace

@@ -1,22 +1,21 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
 namespace data {
 
-// Reads whole numbers from a regular file, one after another, in 64 KiB chunks, taking exactly
-// the six whitespace bytes as separators, whatever the locale says.
+// Reads whole numbers from a file, one after another, in 64 KiB chunks, taking exactly the six
+// whitespace bytes as separators, whatever the locale says. A number is an optional sign and
+// digits; it ends at the first byte that is no digit, where the next token starts. The sign is
+// taken here and the digits by std::from_chars into an unsigned magnitude: it knows no locale,
+// but it takes no plus sign, and it leaves a number too big unset where the grid saturates it.
 //
-// Each chunk is followed by a NUL sentinel, which is neither digit nor whitespace, so the loops
-// stop at the chunk's end without a bounds check per byte and only then ask whether they hit
-// the end. The common token (one to four plain digits, or a sign and up to nine, inside the
-// chunk) takes the inline loop alone; any other token goes digit by digit, carrying its sign
-// and value across chunk ends. Where a failure is, and its text, are worked out only when one
-// happens.
+// Every token starts with kLookahead bytes of it, or all the file has left, in the buffer, so
+// std::from_chars sees any number that fits in 32 bits whole. Only a longer run of digits
+// reaches the buffer's end: it is out of range, or it starts with zeros, which are passed
+// however many there are.
 class NumberScanner {
   public:
     enum class Result { Value, EndOfFile, NotANumber, OutOfRange, ReadError };
@@ -25,24 +24,17 @@ class NumberScanner {
     NumberScanner(const NumberScanner&) = delete;
     NumberScanner& operator=(const NumberScanner&) = delete;
 
-    // Reads the next number into `value`, the careful way. A number beyond 32 bits is stored
-    // saturated and reported as OutOfRange; reading stops at its first digit too many.
+    // Reads the next number into `value`. A number beyond 32 bits is stored saturated and
+    // reported as OutOfRange. After any result but Value, reading is over.
     Result Next(std::int32_t& value);
-
-    // Reads up to `count` numbers into top[count - 1], top[count - 2], ..., top[0]: a column of
-    // the grid from its bottom row up. Returns how many were stored; when fewer, `failure` says
-    // why, and a number too big is in its cell, saturated. The loop keeps its cursor in a
-    // register; Next would store it after every number.
-    int ReadUpwards(std::int32_t* top, int count, Result& failure);
 
     // Where the failed token started (or where the file ended), 1-based, in bytes; a line ends
     // at LF, CR LF or a lone CR.
     std::int64_t Line() const { return line_; }
-    std::int64_t TokenColumn() const { return column_; }
-    // The offending text after a failed Next: a number too big as read up to its overflowing
-    // digit, anything else from its first byte up to whitespace; made printable and cut to 20
-    // bytes with "..." when longer. The bytes the reader took: never a second read of the file,
-    // which may have changed meanwhile.
+    std::int64_t TokenColumn() const { return tokenOffset_ - lineStart_ + 1; }
+    // The offending text: a number too big up to its overflowing digit, anything else from its
+    // first byte up to whitespace; made printable and cut to 20 bytes with "..." when longer.
+    // The bytes the reader took: never a second read of the file, which may have changed.
     std::string Quote() const;
     std::string SystemReason() const;
 
@@ -52,134 +44,69 @@ class NumberScanner {
     }
 
   private:
-    static constexpr std::size_t kChunk = 64 * 1024;
-    static constexpr std::size_t kLoadSlack = 8;  // the sentinel and what an 8-byte load reads
+    static constexpr std::ptrdiff_t kChunk = 64 * 1024;
+    // Longer than a quote, and than any number that fits in 32 bits with its sign and a few
+    // leading zeros.
+    static constexpr std::ptrdiff_t kLookahead = 32;
+    static constexpr std::ptrdiff_t kQuoted = 20;
 
-    static unsigned DigitOf(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
-    // The eight bytes at p less '0' each, first byte lowest. The chunk's storage has room for
-    // the load past the sentinel.
-    static std::uint64_t DigitValues(const char* p) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        return word - 0x3030303030303030u;
-    }
-    // How many of those bytes, from the first, were digits.
-    static int LeadingDigits(std::uint64_t values) {
-        // A byte's top bit ends up set when its value is 10 or more, or was below '0'. Borrows
-        // and carries between bytes start only at a byte that is no digit and run towards the
-        // later bytes, so they may garble what follows the first non-digit but never it.
-        const std::uint64_t notDigit =
-            ((values + 0x7676767676767676u) | values) & 0x8080808080808080u;
-        return notDigit == 0 ? 8 : std::countr_zero(notDigit) / 8;
-    }
-    // The number the first `length` digit values make.
-    template <int length>
-    static std::uint32_t ValueOfDigits(std::uint64_t values) {
-        std::uint32_t value = 0;
-        for (int k = 0; k < length; ++k) {
-            value = value * 10 + static_cast<std::uint32_t>((values >> (8 * k)) & 0xff);
+    bool SkipWhitespace();
+    void CountLineBreak(const char* p);
+    const char* SkipLeadingZeros(const char* digits);
+    // Makes sure that kLookahead bytes from the cursor on, or all that the file has left, are
+    // in the buffer. Returns whether any byte is left.
+    bool FillLookahead() {
+        if (end_ - cur_ < kLookahead && !eof_) {
+            Refill();
         }
-        return value;
+        return cur_ != end_;
     }
-
-    std::int64_t OffsetOf(const char* p) const { return chunkOffset_ + (p - data_); }
+    void Refill();
+    void ReadMore();
+    Result Fail(Result failure, const char* quoteTo);
+    void KeepQuote(const char* to);
     Result AtEndOfFile();
-    static const char* ReadLongToken(const char* p, std::uint32_t& value);
-    Result SlowToken(const char* token, std::int32_t& value);
-    void Locate(const char* token);
-    void KeepQuote(const char* from, const char* to);
-    void QuoteToWhitespace(const char* from);
-    void AccountChunk();
-    bool Refill();
+    // The bytes read start one into the buffer: the byte before them is kept there.
+    char* Start() const { return buffer_.get() + 1; }
+    std::int64_t OffsetOf(const char* p) const { return bufferOffset_ + (p - Start()); }
 
     int fd_;
-    std::unique_ptr<char[]> storage_;
-    char* data_;  // the current chunk
+    // The byte before the bytes read (NUL before the file's first), up to kChunk + kLookahead
+    // bytes read, and a NUL after the last.
+    std::unique_ptr<char[]> buffer_;
     const char* cur_;
-    const char* end_;               // one past the chunk: the sentinel
-    std::int64_t chunkOffset_ = 0;  // file offset of data_[0]
-    // Line breaks before the chunk, where the last line before it started, and whether the
-    // chunk before it ended with a CR (an LF first in this chunk then ends no line).
-    std::int64_t linesBefore_ = 0;
-    std::int64_t lineStartBefore_ = 0;
-    bool afterCarriageReturn_ = false;
-    // The failure: where its token starts, and its first bytes.
-    std::int64_t tokenOffset_ = 0;
-    std::string quoted_;  // the failed token's first bytes
-    std::int64_t line_ = 0;
-    std::int64_t column_ = 0;
+    char* end_;                      // one past the bytes read, where the NUL stands
+    std::int64_t bufferOffset_ = 0;  // the file offset of Start()
     bool eof_ = false;
     int errno_ = 0;
+    // Counted while whitespace is passed: the line, and the offset where it started.
+    std::int64_t line_ = 1;
+    std::int64_t lineStart_ = 0;
+    // The token being read, or the end of the file: where it starts, and after a failure its
+    // first bytes, one more than are shown, so that a longer one is known to be cut.
+    std::int64_t tokenOffset_ = 0;
+    std::string quoted_;
 };
 
-// The loop of the whole read: the cursor stays in a register, and a token that is anything but
-// a short plain number inside the chunk (a chunk's end, a failure, ten digits or more) is
-// handed to Next, which takes the careful way.
-inline int NumberScanner::ReadUpwards(std::int32_t* top, int count, Result& failure) {
-    const char* p = cur_;
-    for (int i = count - 1; i >= 0; --i) {
-        while (IsWhitespace(*p)) {
-            ++p;
-        }
-        const char* const token = p;
-        // Short plain numbers, the common case, from one 8-byte load: each length is a branch
-        // with its own step, so the next token's address is known before the digits are.
-        const std::uint64_t digits = DigitValues(p);
-        std::uint32_t value = 0;
-        switch (LeadingDigits(digits)) {
-            case 1:
-                value = ValueOfDigits<1>(digits);
-                p += 1;
-                break;
-            case 2:
-                value = ValueOfDigits<2>(digits);
-                p += 2;
-                break;
-            case 3:
-                value = ValueOfDigits<3>(digits);
-                p += 3;
-                break;
-            case 4:
-                value = ValueOfDigits<4>(digits);
-                p += 4;
-                break;
-            default:
-                p = ReadLongToken(p, value);
-        }
-        // A chunk's end (the number may go on in the next chunk) or anything unusual.
-        if (p == nullptr || p == end_) [[unlikely]] {
-            cur_ = token;
-            failure = Next(top[i]);
-            if (failure != Result::Value) {
-                return count - 1 - i;
+// Passes whitespace, counting line breaks, up to a token with its lookahead in the buffer.
+// Returns false at the end of the file.
+inline bool NumberScanner::SkipWhitespace() {
+    for (;;) {
+        const char* p = cur_;            // in a register: the member may alias the bytes read
+        for (; IsWhitespace(*p); ++p) {  // the NUL after the last byte read stops it
+            if (*p == '\n' || *p == '\r') {
+                CountLineBreak(p);
             }
-            p = cur_;
-            continue;
         }
-        top[i] = static_cast<std::int32_t>(value);
+        cur_ = p;
+        if (cur_ != end_) {
+            FillLookahead();
+            return true;
+        }
+        if (!FillLookahead()) {
+            return false;
+        }
     }
-    cur_ = p;
-    return count;
-}
-
-// A token that is not one to four plain digits: a sign, then up to nine digits. Returns where
-// it ends, or nullptr when it is anything else, for Next to take.
-inline const char* NumberScanner::ReadLongToken(const char* p, std::uint32_t& value) {
-    bool negative = false;
-    if (*p == '-' || *p == '+') {
-        negative = *p == '-';
-        ++p;
-    }
-    const char* const digits = p;
-    std::uint32_t magnitude = 0;  // nine digits fit; more go the careful way
-    for (unsigned digit; (digit = DigitOf(*p)) < 10; ++p) {
-        magnitude = magnitude * 10 + digit;
-    }
-    if (p == digits || p - digits > 9) {
-        return nullptr;
-    }
-    value = negative ? 0 - magnitude : magnitude;
-    return p;
 }
 
 }  // namespace data

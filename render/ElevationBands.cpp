@@ -1,40 +1,22 @@
 #include "render/ElevationBands.h"
 
 #include "data/Decimal.h"
-#include "render/ElevationIndex.h"
 #include "render/ElevationRendering.h"
 
 namespace render {
 namespace {
 
-constexpr int kSweepTop = 1500;
-constexpr int kSweepStep = 2;
-constexpr int kProgressMaxAtRest = data::ProgressMaximumAtRest;
-constexpr std::int64_t kContourHalfWidth = 50;
-
-// The levels that sweeps reach, with a margin; other elevations are painted by a full scan,
-// which only an odd nesting of commands (a level pushed outside 0..1500) ever asks for.
-constexpr std::int32_t kIndexLow = -8;
-constexpr std::int32_t kIndexHigh = kSweepTop + 8;
-
-// Paints the pixel of the cell with index x * 563 + y.
-void PaintCell(platform::MapSurface& map, std::size_t cell, platform::Color color) {
-    map.SetPixel(static_cast<int>(cell / data::GridRows), static_cast<int>(cell % data::GridRows),
-                 color);
-}
-
-void PaintElevation(const data::ElevationGridCells& grid, const ElevationIndex& index,
-                    platform::MapSurface& map, std::int64_t elevation, platform::Color color) {
-    if (index.Covers(elevation)) {
-        for (const std::uint32_t cell : index.CellsAt(elevation)) {
-            PaintCell(map, cell, color);
-        }
-        return;
-    }
-    const auto cells = grid.Cells();
-    for (std::size_t cell = 0; cell < cells.size(); ++cell) {
-        if (cells[cell] == elevation) {
-            PaintCell(map, cell, color);
+// Paints every cell of elevation `low` or `low + 1`, the band that one level of a sweep paints.
+// Every cell is looked at: a level takes a fraction of its hold on the screen that way, and a
+// handler run at the previous level may have replaced the grid.
+void PaintBand(const data::ElevationGridCells& grid, platform::MapSurface& map, std::int64_t low,
+               platform::Color color) {
+    for (int x = 0; x < data::GridColumns; ++x) {
+        for (int y = 0; y < data::GridRows; ++y) {
+            const std::int64_t value = grid(x, y);
+            if (value == low || value == low + 1) {
+                map.SetPixel(x, y, color);
+            }
         }
     }
 }
@@ -42,7 +24,7 @@ void PaintElevation(const data::ElevationGridCells& grid, const ElevationIndex& 
 struct SweepDirection {
     int start;
     int step;
-    int firstBandOffset;  // the band is this elevation relative to the level, and the next one
+    int bandOffset;  // the band's lower elevation, from the level
     platform::Color color;
     bool (*goesOn)(int level);
     int (*progressAt)(int level);
@@ -50,15 +32,11 @@ struct SweepDirection {
 
 void Sweep(data::ElevationState& state, const platform::SweepControls& window,
            const SweepDirection& direction) {
-    window.ProgressBar1.SetMax(kSweepTop);
+    window.ProgressBar1.SetMax(data::SweepTop);
     state.CurrentElevation = direction.start;
-    ElevationIndex index(kIndexLow, kIndexHigh);
     while (direction.goesOn(state.CurrentElevation)) {
-        // Events processed at the previous level may have replaced the grid.
-        index.Refresh(state.ElevationGrid);
-        const std::int64_t band = std::int64_t{state.CurrentElevation} + direction.firstBandOffset;
-        PaintElevation(state.ElevationGrid, index, window.Map, band, direction.color);
-        PaintElevation(state.ElevationGrid, index, window.Map, band + 1, direction.color);
+        PaintBand(state.ElevationGrid, window.Map,
+                  std::int64_t{state.CurrentElevation} + direction.bandOffset, direction.color);
         window.EditElevation.SetText(data::ToDecimal(state.CurrentElevation));
         window.ProgressBar1.SetPosition(direction.progressAt(state.CurrentElevation));
         window.Events.ProcessMessages();
@@ -66,7 +44,7 @@ void Sweep(data::ElevationState& state, const platform::SweepControls& window,
         state.CurrentElevation += direction.step;
     }
     window.ProgressBar1.SetPosition(0);
-    window.ProgressBar1.SetMax(kProgressMaxAtRest);
+    window.ProgressBar1.SetMax(data::ProgressMaximumAtRest);
 }
 
 }  // namespace
@@ -79,7 +57,7 @@ void ShowContourBand(data::ElevationState& state, platform::MapSurface& map,
         const std::int64_t center = state.CurrentElevation;
         for (int y = 0; y < data::GridRows; ++y) {
             const std::int64_t value = state.ElevationGrid(x, y);
-            if (value > center - kContourHalfWidth && value < center + kContourHalfWidth) {
+            if (value > center - ContourHalfWidth && value < center + ContourHalfWidth) {
                 map.SetPixel(x, y, platform::Yellow);
             }
         }
@@ -89,14 +67,14 @@ void ShowContourBand(data::ElevationState& state, platform::MapSurface& map,
 
 void FloodSweep(data::ElevationState& state, const platform::SweepControls& window) {
     Sweep(state, window,
-          {0, kSweepStep, -2, platform::Blue, [](int level) { return level < kSweepTop; },
+          {0, data::SweepStep, -2, platform::Blue, [](int level) { return level < data::SweepTop; },
            [](int level) { return level; }});
 }
 
 void RazeSweep(data::ElevationState& state, const platform::SweepControls& window) {
     Sweep(state, window,
-          {kSweepTop, -kSweepStep, 1, platform::Red, [](int level) { return level > 0; },
-           [](int level) { return kSweepTop - level; }});
+          {data::SweepTop, -data::SweepStep, 1, platform::Red, [](int level) { return level > 0; },
+           [](int level) { return data::SweepTop - level; }});
 }
 
 }  // namespace render

@@ -1,6 +1,7 @@
 #include "render/ElevationRendering.h"
 
-#include "render/ColumnBands.h"
+#include <vector>
+
 #include "render/RampColor.h"
 
 namespace render {
@@ -9,13 +10,17 @@ void RenderElevation(const data::ElevationState& state, platform::MapSurface& ma
                      platform::ProgressBar& progress) {
     const std::int64_t rangeMin = state.RangeMin;
     const RampPalette palette(std::int64_t{state.RangeMax} - rangeMin, state.GrayMode);
-    const auto cells = state.ElevationGrid.Cells();
-    palette.WithLookup([&](const auto& colorOf) {
-        DrawColumnsInBands(
-            map, 0, data::GridColumns, 0, data::GridRows,
-            [&](int x, int y) { return colorOf(cells[data::CellIndex(x, y)] - rangeMin); },
-            [&](int x) { progress.SetPosition(x); });
-    });
+    std::vector<platform::Color> picture(data::GridCellCount);
+    auto pixel = picture.begin();
+    for (int y = 0; y < data::GridRows; ++y) {
+        for (int x = 0; x < data::GridColumns; ++x) {
+            *pixel++ = palette(state.ElevationGrid(x, y) - rangeMin);
+        }
+    }
+    map.SetBlock(0, 0, data::GridColumns, picture);
+    for (int x = 0; x < data::GridColumns; ++x) {
+        progress.SetPosition(x);
+    }
     progress.SetPosition(0);
 }
 

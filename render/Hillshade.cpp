@@ -1,34 +1,26 @@
 #include "render/Hillshade.h"
 
-#include "render/ColumnBands.h"
+#include <vector>
+
 #include "render/RampColor.h"
 
 namespace render {
-namespace {
 
-constexpr std::int64_t kShadeSpan = 200;
-constexpr std::int64_t kFlatOffset = 30;
-
-}  // namespace
-
-void RenderHillshade(data::ElevationState& state, platform::MapSurface& map,
-                     SunDirection direction) {
+void RenderHillshade(data::ElevationState& state, platform::MapSurface& map, SunDirection sun) {
     state.GrayMode = true;
-    const RampPalette palette(kShadeSpan, state.GrayMode);
+    const RampPalette palette(ShadeSpan, state.GrayMode);
     const auto& grid = state.ElevationGrid;
-    // Away from the sun: the lower-right neighbour minus the upper-left one (sun at the upper
-    // left), or the lower-left minus the upper-right (sun at the upper right).
-    const int lowerSide = direction == SunDirection::UpperLeft ? 1 : -1;
-    palette.WithLookup([&](const auto& colorOf) {
-        DrawColumnsInBands(
-            map, 1, data::GridColumns - 1, 1, data::GridRows - 2,
-            [&](int x, int y) {
-                const std::int64_t rise =
-                    std::int64_t{grid(x + lowerSide, y + 1)} - grid(x - lowerSide, y - 1);
-                return colorOf(rise + kFlatOffset);
-            },
-            [](int) {});
-    });
+    constexpr int kWidth = data::GridColumns - 2;
+    std::vector<platform::Color> picture;
+    picture.reserve(std::size_t{kWidth} * (data::GridRows - 2));
+    for (int y = 1; y < data::GridRows - 1; ++y) {
+        for (int x = 1; x < data::GridColumns - 1; ++x) {
+            const std::int64_t rise = std::int64_t{grid(x + sun.stepX, y + sun.stepY)} -
+                                      grid(x - sun.stepX, y - sun.stepY);
+            picture.push_back(palette(rise + FlatShadeOffset));
+        }
+    }
+    map.SetBlock(1, 1, kWidth, picture);
     state.GrayMode = false;
 }
 

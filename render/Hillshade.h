@@ -5,13 +5,25 @@
 
 namespace render {
 
-enum class SunDirection { UpperLeft, UpperRight };
+// Where the light comes from, as the step from a cell's neighbour nearer the sun to the cell,
+// one of -1, 0, 1 on each axis: (1, 1) for a sun at the upper left. A cell is shaded by the rise
+// from that neighbour to the neighbour on the cell's other side.
+struct SunDirection {
+    int stepX;
+    int stepY;
 
-// Shades each inner cell by the rise along the diagonal pointing away from the sun, through
-// the gray ramp over a span of 200 with flat ground at offset 30. The outermost ring of pixels
-// is left as it was. Sets GrayMode while it draws and clears it at the end; neither moves the
-// progress bar nor processes window events.
-void RenderHillshade(data::ElevationState& state, platform::MapSurface& map,
-                     SunDirection direction);
+    static const SunDirection UpperLeft;
+    static const SunDirection UpperRight;
+};
+inline constexpr SunDirection SunDirection::UpperLeft{1, 1};
+inline constexpr SunDirection SunDirection::UpperRight{-1, 1};
+
+// Shades each inner cell by the rise away from the sun, through the gray ramp over a span of
+// ShadeSpan with flat ground at FlatShadeOffset. The outermost ring of pixels is left as it
+// was. Sets GrayMode while it draws and clears it at the end; neither moves the progress bar
+// nor processes window events.
+inline constexpr std::int64_t ShadeSpan = 200;
+inline constexpr std::int64_t FlatShadeOffset = 30;
+void RenderHillshade(data::ElevationState& state, platform::MapSurface& map, SunDirection sun);
 
 }  // namespace render

@@ -22,32 +22,13 @@ class RampPalette {
     RampPalette(std::int64_t span, bool grayMode);
 
     platform::Color operator()(std::int64_t offset) const {
-        return table_.empty() ? Computed(offset) : Tabled(offset);
-    }
-
-    // Calls draw(colorOf) with colorOf the cheaper of the two ways from offset to colour, so
-    // that a loop over many cells asks which one only once: with the question inside, a loop
-    // of a few instructions a cell does not unroll.
-    template <typename Draw>
-    void WithLookup(const Draw& draw) const {
         if (table_.empty()) {
-            draw([this](std::int64_t offset) { return Computed(offset); });
-        } else {
-            draw([this](std::int64_t offset) { return Tabled(offset); });
+            return RampColor(span_, offset, grayMode_);
         }
+        return table_[static_cast<std::size_t>(std::clamp<std::int64_t>(offset, 0, lastIndex_))];
     }
 
   private:
-    platform::Color Computed(std::int64_t offset) const {
-        return RampColor(span_, offset, grayMode_);
-    }
-    platform::Color Tabled(std::int64_t offset) const {
-        // Clamped without a branch: cells below the range (the sea, at zero) and cells within it
-        // alternate along every coast, and a branch on them mispredicts.
-        const std::int64_t nonNegative = offset & ~(offset >> 63);
-        return table_[static_cast<std::size_t>(std::min(nonNegative, lastIndex_))];
-    }
-
     std::int64_t span_;
     bool grayMode_;
     std::int64_t lastIndex_ = 0;

@@ -39,7 +39,7 @@ void FormSurface::mouseMoveEvent(QMouseEvent* event) {
         dragOffset_ = DevicePoint(event->position()) - *dragStart_;
         update();
     }
-    if (!Reports(*event)) {
+    if (!ShouldReportMove(*event)) {
         return;
     }
     const QPoint device = DevicePoint(event->position());
@@ -58,14 +58,10 @@ void FormSurface::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-}  // namespace window
-
-namespace window {
-
 // A press on a control that ignores it (a label) reaches the surface too: it counts only where
 // no control stands.
 void FormSurface::mousePressEvent(QMouseEvent* event) {
-    if (IsOwnPoint(event->position())) {
+    if (NoControlAt(event->position())) {
         pressedHere_ |= event->button();
         if (event->button() == Qt::MiddleButton && movable_) {
             dragStart_ = DevicePoint(event->position());
@@ -90,7 +86,7 @@ void FormSurface::mouseReleaseEvent(QMouseEvent* event) {
 
 // Not on a control. Beyond the surface's edge there is no control either: such points count,
 // and the readout itself ignores those beyond the map.
-bool FormSurface::IsOwnPoint(const QPointF& position) const {
+bool FormSurface::NoControlAt(const QPointF& position) const {
     return childAt(position.toPoint()) == nullptr;
 }
 
@@ -98,15 +94,15 @@ bool FormSurface::IsOwnPoint(const QPointF& position) const {
 // every move; with another button pressed on it, the moves over it. A press begun on a control
 // (a button, the chart, a label) reports nothing until it is let go. Only buttons still held
 // count: a release that went elsewhere (to a context menu) leaves no trace.
-bool FormSurface::Reports(const QMouseEvent& move) const {
+bool FormSurface::ShouldReportMove(const QMouseEvent& move) const {
     if (move.buttons() == Qt::NoButton) {
-        return IsOwnPoint(move.position());
+        return NoControlAt(move.position());
     }
     const Qt::MouseButtons heldFromHere = pressedHere_ & move.buttons();
     if (heldFromHere.testFlag(Qt::LeftButton)) {
         return true;
     }
-    return heldFromHere != Qt::NoButton && IsOwnPoint(move.position());
+    return heldFromHere != Qt::NoButton && NoControlAt(move.position());
 }
 
 }  // namespace window

@@ -45,8 +45,8 @@ class FormSurface final : public QWidget, public platform::MapSurface {
   private:
     QPoint DevicePoint(const QPointF& position) const;
 
-    bool IsOwnPoint(const QPointF& position) const;
-    bool Reports(const QMouseEvent& move) const;
+    bool NoControlAt(const QPointF& position) const;
+    bool ShouldReportMove(const QMouseEvent& move) const;
 
     RetainedImage map_;
     Qt::MouseButtons pressedHere_;  // buttons pressed on the surface itself, not on a control

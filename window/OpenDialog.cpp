@@ -14,9 +14,9 @@ namespace window {
 // ("a" "b"), so `q"uo"te.txt` would open `uo`. This dialog takes one file: the typed text is
 // the name, quotes and all. Names without a quote take Qt's own way, which also walks into a
 // typed folder.
-class SingleFileDialog final : public KeptFileDialog {
+class SingleFileDialog final : public CompletionHidingFileDialog {
   public:
-    using KeptFileDialog::KeptFileDialog;
+    using CompletionHidingFileDialog::CompletionHidingFileDialog;
 
     // The file chosen by the last accept.
 
@@ -55,8 +55,9 @@ class SingleFileDialog final : public KeptFileDialog {
 const QString kRasterFilter = QStringLiteral(
     "Elevation rasters (*.tif *.tiff *.hgt *.asc *.dem *.vrt *.img *.bil *.flt *.nc *.grd)");
 
-KeptFileDialog::KeptFileDialog(QWidget* parent, const QString& caption, const QString& directory,
-                               const QString& filter)
+CompletionHidingFileDialog::CompletionHidingFileDialog(QWidget* parent, const QString& caption,
+                                                       const QString& directory,
+                                                       const QString& filter)
     : QFileDialog(parent, caption, directory, filter) {
     setOption(QFileDialog::DontUseNativeDialog);  // Qt's own widgets, the list among them
     if (QWidget* list = CompletionList()) {
@@ -64,19 +65,19 @@ KeptFileDialog::KeptFileDialog(QWidget* parent, const QString& caption, const QS
     }
 }
 
-QWidget* KeptFileDialog::CompletionList() const {
+QWidget* CompletionHidingFileDialog::CompletionList() const {
     auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     return edit != nullptr && edit->completer() != nullptr ? edit->completer()->popup() : nullptr;
 }
 
-void KeptFileDialog::done(int result) {
+void CompletionHidingFileDialog::done(int result) {
     if (QWidget* list = CompletionList()) {
         list->hide();
     }
     QFileDialog::done(result);
 }
 
-bool KeptFileDialog::eventFilter(QObject* watched, QEvent* event) {
+bool CompletionHidingFileDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && !isVisible()) {
         QMetaObject::invokeMethod(static_cast<QWidget*>(watched), &QWidget::hide,
                                   Qt::QueuedConnection);

@@ -16,10 +16,10 @@ namespace window {
 // dialog is only hidden, and the folder's names arrive from another thread, so the list can
 // even open after the dialog has closed. It is hidden with the dialog, and whenever it opens
 // while the dialog is hidden.
-class KeptFileDialog : public QFileDialog {
+class CompletionHidingFileDialog : public QFileDialog {
   public:
-    KeptFileDialog(QWidget* parent, const QString& caption, const QString& directory,
-                   const QString& filter = QString());
+    CompletionHidingFileDialog(QWidget* parent, const QString& caption, const QString& directory,
+                               const QString& filter = QString());
     void done(int result) override;
 
   protected:

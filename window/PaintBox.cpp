@@ -11,7 +11,7 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent), picture_(*this, QSize(0, 
 // The panel's size is fixed by the layout, but a hidden widget gets no resize event, so the
 // picture takes the panel's size in device pixels when it is first drawn on, and again when
 // the panel's size or its screen has changed. Asking the screen's scale costs more than
-// drawing a bar, and a chart draws 1500 of them, so it is asked only then.
+// drawing a bar, and a chart draws data::ChartElevations of them, so it is asked only then.
 RetainedImage& PaintBox::Canvas() {
     if (size() != sizedFor_) {
         const QSize deviceSize = (QSizeF(size()) * devicePixelRatioF()).toSize();

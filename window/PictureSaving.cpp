@@ -70,9 +70,9 @@ std::optional<QString> TSaveDialog::Execute(QWidget* parent) {
         return answer_();
     }
     if (!dialog_) {
-        dialog_ = std::make_unique<KeptFileDialog>(parent, QStringLiteral("Save picture"),
-                                                   QDir::currentPath(),
-                                                   QStringLiteral("PNG pictures (*.png)"));
+        dialog_ = std::make_unique<CompletionHidingFileDialog>(
+            parent, QStringLiteral("Save picture"), QDir::currentPath(),
+            QStringLiteral("PNG pictures (*.png)"));
         dialog_->setAcceptMode(QFileDialog::AcceptSave);
         dialog_->setDefaultSuffix(QStringLiteral("png"));
     }

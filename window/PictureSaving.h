@@ -11,7 +11,7 @@ class QWidget;
 
 namespace window {
 
-class KeptFileDialog;
+class CompletionHidingFileDialog;
 
 class FormSurface;
 
@@ -48,7 +48,7 @@ class TSaveDialog {
 
   private:
     Answer answer_;
-    std::unique_ptr<KeptFileDialog> dialog_;
+    std::unique_ptr<CompletionHidingFileDialog> dialog_;
 };
 
 }  // namespace window

@@ -27,21 +27,18 @@ TEST_F(ControlCommands, SlicePositionCountsDownFromTheTopAndPumpsEvents) {
     EXPECT_EQ(window.events.pumps, 3);
 }
 
+// Each range handler reads its own slider: the two stand at different positions.
 TEST_F(ControlCommands, RangeSlidersCopyTheirPosition) {
-    window.trackBarMin.onChange = [this] {
+    for (const int position : {0, 1, 1234, 3500}) {
+        window.trackBarMin.UserNotify(position);
+        window.trackBarMax.UserNotify(3500 - position);
         data::TakeRangeMinFromSlider(*state, window.trackBarMin, window.editMin);
-    };
-    window.trackBarMax.onChange = [this] {
         data::TakeRangeMaxFromSlider(*state, window.trackBarMax, window.editMax);
-    };
-    window.trackBarMin.SetPosition(-40);  // clamps to 0, where it stands: no change
-    window.trackBarMax.SetPosition(9000);
-    window.trackBarMin.UserNotify(1234);
-    EXPECT_EQ(window.trackBarMin.changes, 1);
-    EXPECT_EQ(state->RangeMin, 1234);
-    EXPECT_EQ(state->RangeMax, 3500);
-    EXPECT_EQ(window.editMin.text, "1234");
-    EXPECT_EQ(window.editMax.text, "3500");
+        EXPECT_EQ(state->RangeMin, position);
+        EXPECT_EQ(window.editMin.text, std::to_string(position));
+        EXPECT_EQ(state->RangeMax, 3500 - position);
+        EXPECT_EQ(window.editMax.text, std::to_string(3500 - position));
+    }
 }
 
 TEST_F(ControlCommands, SpotReadoutOnlyOverTheMap) {

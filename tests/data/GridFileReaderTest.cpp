@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -237,6 +238,76 @@ TEST_F(GridFile, ShortNumbersAcrossChunkBoundaries) {
         EXPECT_EQ(report.outcome, Outcome::EndOfFile) << cut;
         EXPECT_EQ(report.valuesRead, 3) << cut;
         EXPECT_EQ(Cells(), GridOf({1234, 5, 67})) << cut;
+    }
+}
+
+// Every byte value beside the digits of a number, the byte at the start, in the middle and at
+// the end of a 64 KiB chunk, after one or four digits (the lengths a fast path may treat apart)
+// and before a number's first digit. What a byte does there depends only on its kind.
+TEST_F(GridFile, EveryByteBesideADigit) {
+    enum class Kind { Digit, Whitespace, Sign, Other };
+    const auto kindOf = [](char c) {
+        if (c >= '0' && c <= '9') {
+            return Kind::Digit;
+        }
+        if (c == '+' || c == '-') {
+            return Kind::Sign;
+        }
+        const bool space =
+            c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+        return space ? Kind::Whitespace : Kind::Other;
+    };
+    const auto printable = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            return std::string(1, c);
+        }
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+        return std::string(hex);
+    };
+    constexpr std::size_t kChunk = 65536;
+    for (const std::size_t place : {std::size_t{1000}, kChunk - 1, kChunk}) {
+        for (const std::string before : {"", "7", "1234"}) {
+            for (int byte = 0; byte < 256; ++byte) {
+                const char c = static_cast<char>(byte);
+                // The byte at `place`, the digits `before` it (none: the byte starts a token),
+                // and a number after, so that the token does not end the file.
+                const std::string content =
+                    std::string(place - before.size(), ' ') + before + c + "56 8";
+                const ReadReport report = Read(Write(content));
+                const std::string what = "byte " + std::to_string(byte) + " after \"" + before +
+                                         "\" at " + std::to_string(place);
+                std::vector<std::int32_t> values;
+                if (!before.empty()) {
+                    values.push_back(std::stoi(before));
+                }
+                std::string quote;
+                switch (kindOf(c)) {
+                    case Kind::Digit:
+                        values = {std::stoi(before + c + "56"), 8};
+                        break;
+                    case Kind::Whitespace:
+                        values.insert(values.end(), {56, 8});
+                        break;
+                    case Kind::Sign:
+                        values.insert(values.end(), {c == '-' ? -56 : 56, 8});
+                        break;
+                    case Kind::Other:
+                        quote = printable(c) + "56";
+                        break;
+                }
+                ASSERT_EQ(report.outcome, quote.empty() ? Outcome::EndOfFile : Outcome::NotANumber)
+                    << what;
+                ASSERT_EQ(report.valuesRead, static_cast<std::int64_t>(values.size())) << what;
+                ASSERT_EQ(report.text, quote) << what;
+                if (!quote.empty()) {
+                    ASSERT_EQ(report.line, 1) << what;
+                    ASSERT_EQ(report.column, static_cast<std::int64_t>(place) + 1) << what;
+                }
+                ASSERT_EQ(Cells(), GridOf(values)) << what;
+            }
+        }
     }
 }
 

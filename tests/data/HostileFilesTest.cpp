@@ -90,7 +90,7 @@ std::int64_t GridBytes() {
 }
 
 std::vector<HostileCase> HostileCases() {
-    const std::string million(1'000'000, '0');
+    const std::string zeros(2 * kChunk + 7, '0');
     return {
         {"WhitespaceOnly", Text(" \t\r\n\v\f \n"), Outcome::EndOfFile, 0, 0, "", kChunk},
         {"GridThenTwoGigabytesOfSparseTail",
@@ -134,8 +134,9 @@ std::vector<HostileCase> HostileCases() {
          "/dev/zero"},
         {"EndlessRandomDevice", [](const std::string&) {}, Outcome::CannotOpen, 0, 0, "", 0,
          "/dev/urandom"},
-        {"MillionLeadingZeros", Text(million + "5 " + million + "4294967296"), Outcome::OutOfRange,
-         1, 5, "00000000000000000000...", 2 * 1'000'000 + 2 * kChunk},
+        // Zeros across two chunk ends before each number: passed, not kept.
+        {"ManyLeadingZeros", Text(zeros + "5 " + zeros + "4294967296"), Outcome::OutOfRange, 1, 5,
+         "00000000000000000000...", 2 * static_cast<std::int64_t>(zeros.size()) + kChunk},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "fakes/RecordingWindow.h"
@@ -47,17 +48,42 @@ TEST_F(Hillshade, FlatGroundIsOneGrayAndTheRingIsLeftAlone) {
     }
 }
 
-// A ridge one column wide: the side facing away from the sun rises towards it and is lit;
-// the other side falls away and is black.
+// A ridge one cell wide: the side facing away from the sun rises towards it and is lit; the
+// other side falls away and is black. The light's direction is data: a sun straight above the
+// map, or at its left, shades by its own axis alone.
 TEST_F(Hillshade, RidgeIsLitOnTheSideItRisesAwayFromTheSun) {
-    for (int y = 0; y < data::GridRows; ++y) {
-        state->ElevationGrid.Set(100, y, 50);
-    }
+    const struct {
+        const char* name;
+        SunDirection sun;
+        bool ridgeAlongAColumn;  // column 100, or else row 100
+        int litSide;             // the lit pixels beside the ridge: -1 before it, 1 after it
+    } cases[] = {
+        {"upper left", SunDirection::UpperLeft, true, -1},
+        {"upper right", SunDirection::UpperRight, true, 1},
+        {"above", SunDirection{0, 1}, false, -1},
+        {"left", SunDirection{1, 0}, true, -1},
+        {"above, ridge along a column", SunDirection{0, 1}, true, 0},
+    };
     const platform::Color lit = Gray(102);  // d = 50: s = 80 * 1792 / 200 = 716, (0, 255, 51)
-    Shade(SunDirection::UpperLeft);
-    ExpectPicture([&](int x, int) { return x == 99 ? lit : x == 101 ? Gray(0) : Gray(89); });
-    Shade(SunDirection::UpperRight);
-    ExpectPicture([&](int x, int) { return x == 101 ? lit : x == 99 ? Gray(0) : Gray(89); });
+    for (const auto& c : cases) {
+        state = std::make_unique<data::ElevationState>();
+        for (int k = 0; k < std::max(data::GridColumns, data::GridRows); ++k) {
+            if (c.ridgeAlongAColumn && k < data::GridRows) {
+                state->ElevationGrid.Set(100, k, 50);
+            } else if (!c.ridgeAlongAColumn && k < data::GridColumns) {
+                state->ElevationGrid.Set(k, 100, 50);
+            }
+        }
+        Shade(c.sun);
+        SCOPED_TRACE(c.name);
+        ExpectPicture([&](int x, int y) {
+            const int across = (c.ridgeAlongAColumn ? x : y) - 100;
+            if (c.litSide == 0 || (across != -1 && across != 1)) {
+                return Gray(89);
+            }
+            return across == c.litSide ? lit : Gray(0);
+        });
+    }
 }
 
 TEST_F(Hillshade, GrayLevelFollowsTheRiseAwayFromTheSun) {

@@ -47,15 +47,31 @@ INSTANTIATE_TEST_SUITE_P(
                     RampCase{0, 1, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
                     RampCase{-5, -10, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
                     RampCase{-2000, 0, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
-                    // Each segment's ends, with span 1792 so that the offset is the ramp position.
+                    // Both ends of every segment, with span 1792 so that the offset is the
+                    // ramp position: a boundary moved by one shows at one end or the other.
+                    RampCase{1792, 0, MakeColor(0, 0, 0), MakeColor(0, 0, 0)},
                     RampCase{1792, 255, MakeColor(0, 0, 255), MakeColor(85, 85, 85)},
                     RampCase{1792, 256, MakeColor(0, 0, 255), MakeColor(85, 85, 85)},
                     RampCase{1792, 511, MakeColor(0, 255, 255), MakeColor(170, 170, 170)},
+                    RampCase{1792, 512, MakeColor(0, 255, 255), MakeColor(170, 170, 170)},
                     RampCase{1792, 767, MakeColor(0, 255, 0), MakeColor(85, 85, 85)},
+                    RampCase{1792, 768, MakeColor(0, 255, 0), MakeColor(85, 85, 85)},
                     RampCase{1792, 1023, MakeColor(255, 255, 0), MakeColor(170, 170, 170)},
+                    RampCase{1792, 1024, MakeColor(255, 255, 0), MakeColor(170, 170, 170)},
                     RampCase{1792, 1279, MakeColor(255, 0, 0), MakeColor(85, 85, 85)},
+                    RampCase{1792, 1280, MakeColor(255, 0, 0), MakeColor(85, 85, 85)},
                     RampCase{1792, 1535, MakeColor(255, 0, 255), MakeColor(170, 170, 170)},
+                    RampCase{1792, 1536, MakeColor(255, 0, 255), MakeColor(170, 170, 170)},
                     RampCase{1792, 1791, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
+                    RampCase{1792, 1792, MakeColor(255, 255, 255), MakeColor(255, 255, 255)},
+                    // One step into each segment: the rising or falling component moved by one.
+                    RampCase{1792, 1, MakeColor(0, 0, 1), MakeColor(0, 0, 0)},
+                    RampCase{1792, 257, MakeColor(0, 1, 255), MakeColor(85, 85, 85)},
+                    RampCase{1792, 513, MakeColor(0, 255, 254), MakeColor(169, 169, 169)},
+                    RampCase{1792, 769, MakeColor(1, 255, 0), MakeColor(85, 85, 85)},
+                    RampCase{1792, 1025, MakeColor(255, 254, 0), MakeColor(169, 169, 169)},
+                    RampCase{1792, 1281, MakeColor(255, 0, 1), MakeColor(85, 85, 85)},
+                    RampCase{1792, 1537, MakeColor(255, 1, 255), MakeColor(170, 170, 170)},
                     // Differences of 32-bit elevations stay exact.
                     RampCase{kWidestSpan, kWidestSpan / 2 + 1, MakeColor(128, 255, 0),
                              MakeColor(127, 127, 127)},

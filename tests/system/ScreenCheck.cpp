@@ -71,10 +71,10 @@ bool Replay(Expected& e, const std::string& grid, const std::string& step) {
         state.GrayMode = step == "gray";
         render::RenderElevation(state, e.map, quiet);
         state.GrayMode = false;
-    } else if (step == "sunul" || step == "sunur") {
-        render::RenderHillshade(
-            state, e.map,
-            step == "sunul" ? render::SunDirection::UpperLeft : render::SunDirection::UpperRight);
+    } else if (step == "sunul") {
+        render::RenderHillshade(state, e.map, render::SunDirection::UpperLeft);
+    } else if (step == "sunur") {
+        render::RenderHillshade(state, e.map, render::SunDirection::UpperRight);
     } else if (step == "flood") {
         render::FloodSweep(state, sweep);
     } else if (step == "raze") {

@@ -31,13 +31,12 @@ class FormTest : public QObject, public testsupport::FormFixture {
     void cancelAtStartUp();
     void colorAfterGrayDrawsInColour();
     void spotReadoutFollowsThePointerOverTheMap();
-    void sliceSliderSetsTheElevationWhenWorked();
+    void eachSliderRunsItsOwnHandler();
     void clearShowsTheBareBackground();
     void handlerExceptionsAreShownAndTheLoopGoesOn();
     void droppingOneLocalFileOpensIt();
     void nestedCommandsStopAtTheirBound();
     void everyButtonIsInTheCommandTable();
-    void rangeSlidersCopyTheirPositionIntoTheRange();
 
   private:
     void SendMouse(QEvent::Type type, const char* widget, QPoint at, Qt::MouseButton button,
@@ -343,20 +342,31 @@ void FormTest::spotReadoutFollowsThePointerOverTheMap() {
     }
 }
 
-void FormTest::sliceSliderSetsTheElevationWhenWorked() {
-    auto* slice = Control<window::TrackBar>("TrackBarSlice");
-    QCOMPARE(state->CurrentElevation, 0);  // the bar stands at its top, read as 1000 once worked
-    slice->setSliderDown(true);
-    slice->setSliderDown(false);  // a click on the thumb: no move, still a change
-    QCOMPARE(state->CurrentElevation, 1000);
-    QCOMPARE(Text("EditElevation"), QStringLiteral("1000"));
-    slice->triggerAction(QAbstractSlider::SliderToMaximum);
-    QCOMPARE(Text("EditElevation"), QStringLiteral("0"));
-
-    auto* maximum = Control<window::TrackBar>("TrackBarMax");
-    maximum->triggerAction(QAbstractSlider::SliderToMaximum);
-    QCOMPARE(state->RangeMax, 3500);
-    QCOMPARE(Text("EditMax"), QStringLiteral("3500"));
+// Each slider's change runs its own handler and no other (the handlers' arithmetic and the
+// bar's change rule have tests of their own). At start-up the elevation slider stands at its
+// top, read as 1000 only once it is worked.
+void FormTest::eachSliderRunsItsOwnHandler() {
+    QCOMPARE(state->CurrentElevation, 0);
+    const struct {
+        const char* slider;
+        int rangeMax, rangeMin, elevation;
+        const char* editMax;
+        const char* editMin;
+        const char* editElevation;
+    } steps[] = {
+        {"TrackBarMax", 2, 0, 0, "2", "", " Spot Elevation"},
+        {"TrackBarMin", 2, 2, 0, "2", "2", " Spot Elevation"},
+        {"TrackBarSlice", 2, 2, 998, "2", "2", "998"},
+    };
+    for (const auto& step : steps) {
+        Control<window::TrackBar>(step.slider)->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(state->RangeMax, step.rangeMax);
+        QCOMPARE(state->RangeMin, step.rangeMin);
+        QCOMPARE(state->CurrentElevation, step.elevation);
+        QCOMPARE(Text("EditMax"), QString::fromLatin1(step.editMax));
+        QCOMPARE(Text("EditMin"), QString::fromLatin1(step.editMin));
+        QCOMPARE(Text("EditElevation"), QString::fromLatin1(step.editElevation));
+    }
 }
 
 void FormTest::clearShowsTheBareBackground() {
@@ -429,10 +439,6 @@ void FormTest::droppingOneLocalFileOpensIt() {
     QCOMPARE(Text("EditMax"), QStringLiteral("7"));
 }
 
-VIEWER_TEST_MAIN(FormTest)
-
-#include "FormTest.moc"
-
 // Each step of the elevation slider runs its handler, which processes pending events; a step
 // queued from inside it therefore nests one handler deeper, as clicks on Flood during sweeps
 // do. Driven past the bound, the handlers stop nesting there: the step at the bound still
@@ -478,20 +484,6 @@ void FormTest::everyButtonIsInTheCommandTable() {
     QCOMPARE(inTable, inLayout);
 }
 
-// A range slider's change copies its position into the range and its field: when the user
-// works it, and when the statistics set it to a value it clamps (a grid reaching 5000).
-void FormTest::rangeSlidersCopyTheirPositionIntoTheRange() {
-    auto* top = Control<window::TrackBar>("TrackBarMax");
-    auto* bottom = Control<window::TrackBar>("TrackBarMin");
-    top->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    bottom->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QCOMPARE(state->RangeMax, 2);
-    QCOMPARE(Text("EditMax"), QStringLiteral("2"));
-    QCOMPARE(state->RangeMin, 1);
-    QCOMPARE(Text("EditMin"), QStringLiteral("1"));
+VIEWER_TEST_MAIN(FormTest)
 
-    Open(WriteFile("high.txt", "5000 " + std::string("1200 ") + "7"));
-    QCOMPARE(top->value(), 3500);
-    QCOMPARE(state->RangeMax, 3500);
-    QCOMPARE(Text("EditMax"), QStringLiteral("3500"));
-}
+#include "FormTest.moc"

@@ -7,6 +7,7 @@
 #include "FormFixture.h"
 #include "PictureCheck.h"
 #include "ViewerTestMain.h"
+#include "data/ElevationStatistics.h"
 #include "data/GridFileReader.h"
 
 // Seeded random clicks of every button, slider steps, chart presses, pointer moves and Opens of
@@ -137,10 +138,12 @@ void StressTest::randomCommandsWhileCommandsRun() {
     QCOMPARE(bar->value(), 0);
     QCOMPARE(bar->maximum(), 500);
 
-    // And the window draws that grid: statistics and map agree with it.
+    // And the window draws that grid: its statistics are those of the grid the reads left,
+    // worked out apart, and the map is that grid through its range.
+    data::ComputeElevationStatistics(*replayed);
     Click("ButtonElevationStats");
+    QCOMPARE(Text("EditMax"), QString::number(replayed->RangeMax));
     Click("ButtonRenderColor");
-    QCOMPARE(Text("EditMax"), QString::number(state->RangeMax));
     CHECK_PICTURE(Map(), RenderedMap(), QStringLiteral("stress-%1").arg(seed));
     qInfo("seed %u: %d random actions, %lld reads replayed, %d presses in all", seed,
           kActionsPerSeed, static_cast<long long>(answers_.size()), presses_);

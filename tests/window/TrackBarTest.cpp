@@ -23,6 +23,27 @@ class TrackBarTest : public QObject {
 using Action = std::function<void(window::TrackBar&)>;
 Q_DECLARE_METATYPE(Action)
 
+namespace {
+
+// A range slider (0..3500, 145 x 20) or the elevation slider (0..1000, 0 at the top, 30 x 513),
+// paging by 2 as the window's do, at `value`; shown when the test clicks it.
+void SetUp(window::TrackBar& bar, Qt::Orientation orientation, int value, bool shown) {
+    const bool vertical = orientation == Qt::Vertical;
+    bar.setOrientation(orientation);
+    bar.setRange(0, vertical ? 1000 : 3500);
+    bar.setInvertedAppearance(vertical);
+    bar.setInvertedControls(vertical);
+    bar.setPageStep(2);
+    bar.resize(vertical ? QSize(30, 513) : QSize(145, 20));
+    bar.setValue(value);
+    if (shown) {
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    }
+}
+
+}  // namespace
+
 void TrackBarTest::changeRule_data() {
     QTest::addColumn<int>("start");
     QTest::addColumn<Action>("action");
@@ -70,10 +91,7 @@ void TrackBarTest::changeRule() {
     QFETCH(int, changes);
     QFETCH(int, position);
     window::TrackBar bar;
-    bar.setOrientation(Qt::Horizontal);
-    bar.setRange(0, 3500);
-    bar.setPageStep(2);
-    bar.setValue(start);
+    SetUp(bar, Qt::Horizontal, start, false);
     int positionSeen = -1;
     QSignalSpy spy(&bar, &window::TrackBar::Change);
     connect(&bar, &window::TrackBar::Change, this, [&] { positionSeen = bar.Position(); });
@@ -87,11 +105,7 @@ void TrackBarTest::changeRule() {
 
 void TrackBarTest::arrowKeysFollowTheirDirectionWithZeroAtTheTop() {
     window::TrackBar bar;
-    bar.setOrientation(Qt::Vertical);
-    bar.setRange(0, 1000);
-    bar.setInvertedAppearance(true);
-    bar.setInvertedControls(true);
-    bar.setValue(10);
+    SetUp(bar, Qt::Vertical, 10, false);
     QTest::keyClick(&bar, Qt::Key_Down);
     QCOMPARE(bar.value(), 11);
     QTest::keyClick(&bar, Qt::Key_Up);
@@ -101,13 +115,7 @@ void TrackBarTest::arrowKeysFollowTheirDirectionWithZeroAtTheTop() {
 
 void TrackBarTest::clickOnTheThumbNotifiesOnce() {
     window::TrackBar bar;
-    bar.setOrientation(Qt::Horizontal);
-    bar.setRange(0, 3500);
-    bar.setPageStep(2);
-    bar.resize(145, 20);
-    bar.setValue(1000);
-    bar.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    SetUp(bar, Qt::Horizontal, 1000, true);
     QStyleOptionSlider option;
     option.initFrom(&bar);
     option.orientation = bar.orientation();
@@ -148,12 +156,7 @@ void TrackBarTest::clickOnTheThumbNotifiesOnce() {
 // thumb is handled inside the press. The page step must then not go on repeating by itself.
 void TrackBarTest::clickBesideTheThumbStepsOnceWhenTheHandlerPumpsEvents() {
     window::TrackBar bar;
-    bar.setOrientation(Qt::Vertical);
-    bar.setRange(0, 1000);
-    bar.setPageStep(2);
-    bar.resize(30, 513);
-    bar.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    SetUp(bar, Qt::Vertical, 0, true);
     const QPoint groove(15, 400);
     connect(&bar, &window::TrackBar::Change, this, [&] {
         QMouseEvent release(QEvent::MouseButtonRelease, groove, bar.mapToGlobal(groove),
