@@ -3,12 +3,14 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "data/ElevationState.h"
+
 namespace converter {
 namespace {
 
 // The viewer's own limits (its histogram and sweeps, its range sliders).
-constexpr int kSweepTop = 1500;
-constexpr int kSliderTop = 3500;
+constexpr int kSweepTop = data::SweepTop;
+constexpr int kSliderTop = data::RangeSliderMaximum;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {

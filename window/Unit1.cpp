@@ -46,7 +46,7 @@ class TForm1::CommandScope {
     CommandScope& operator=(const CommandScope&) = delete;
     ~CommandScope() {
         --form_.runningCommands_;
-        form_.ShowDrawing();
+        form_.FlushDrawing();
         if (form_.runningCommands_ == 0 && form_.closeRequested_) {
             form_.closeRequested_ = false;
             QTimer::singleShot(0, &form_, &QWidget::close);
@@ -65,7 +65,7 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
       editMin_(*ui_->EditMin),
       editMax_(*ui_->EditMax),
       editElevation_(*ui_->EditElevation),
-      events_([this] { ShowDrawing(); }),
+      events_([this] { FlushDrawing(); }),
       statisticsControls_{editMin_,          editMax_, *ui_->TrackBarMin,
                           *ui_->TrackBarMax, events_,  *ui_->PaintBox1},
       sweepControls_{*ui_->Surface, editElevation_, progressBar_, events_, pace_},
@@ -74,7 +74,7 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
       }),
       // The bar stands where a read stopped while its message is up.
       opening_(state_, progressBar_, [this](const QString& message) {
-          ShowDrawing();
+          FlushDrawing();
           presentMessage_(message);
       }) {
     ApplyRanges();
@@ -127,18 +127,15 @@ void TForm1::FitLabelsToText() {
 
 std::span<const TForm1::CommandButton> TForm1::CommandButtons() {
     static constexpr CommandButton kButtons[] = {
-        {"ButtonOpenFile", &TForm1::ButtonOpenFileClick,
-         "the Open command: dialog, read, statistics, rendering"},
-        {"ButtonClear", &TForm1::ButtonClearClick, "repaints the whole window at once"},
-        {"ButtonRenderColor", &TForm1::ButtonRenderColorClick,
-         "RenderElevation with GrayMode as it stands"},
-        {"ButtonRenderGray", &TForm1::ButtonRenderGrayClick,
-         "RenderElevation with GrayMode set, then cleared"},
-        {"ButtonElevationStats", &TForm1::ButtonElevationStatsClick, "the statistics command"},
-        {"ButtonFlood", &TForm1::ButtonFloodClick, "the Flood sweep"},
-        {"ButtonRaze", &TForm1::ButtonRazeClick, "the Raze sweep"},
-        {"ButtonSunUL", &TForm1::ButtonSunULClick, "the hillshade lit from the upper left"},
-        {"ButtonSunUR", &TForm1::ButtonSunURClick, "the hillshade lit from the upper right"},
+        {"ButtonOpenFile", &TForm1::ButtonOpenFileClick},
+        {"ButtonClear", &TForm1::ButtonClearClick},
+        {"ButtonRenderColor", &TForm1::ButtonRenderColorClick},
+        {"ButtonRenderGray", &TForm1::ButtonRenderGrayClick},
+        {"ButtonElevationStats", &TForm1::ButtonElevationStatsClick},
+        {"ButtonFlood", &TForm1::ButtonFloodClick},
+        {"ButtonRaze", &TForm1::ButtonRazeClick},
+        {"ButtonSunUL", &TForm1::ButtonSunULClick},
+        {"ButtonSunUR", &TForm1::ButtonSunURClick},
     };
     return kButtons;
 }
@@ -147,13 +144,18 @@ void TForm1::ConnectHandlers() {
     for (const CommandButton& button : CommandButtons()) {
         auto* control = findChild<QPushButton*>(QString::fromLatin1(button.objectName));
         Q_ASSERT(control != nullptr);
-        connect(control, &QPushButton::clicked, this, Bounded(button.handler));
+        connect(control, &QPushButton::clicked, this, UnlessNestedTooDeep(button.handler));
     }
-    connect(ui_->TrackBarSlice, &TrackBar::Change, this, Bounded(&TForm1::TrackBarSliceChange));
-    connect(ui_->TrackBarMax, &TrackBar::Change, this, Bounded(&TForm1::TrackBarMaxChange));
-    connect(ui_->TrackBarMin, &TrackBar::Change, this, Bounded(&TForm1::TrackBarMinChange));
-    connect(ui_->Surface, &FormSurface::MouseMoved, this, Bounded(&TForm1::FormMouseMove));
-    connect(ui_->PaintBox1, &PaintBox::MouseDown, this, Bounded(&TForm1::PaintBox1MouseDown));
+    connect(ui_->TrackBarSlice, &TrackBar::Change, this,
+            UnlessNestedTooDeep(&TForm1::TrackBarSliceChange));
+    connect(ui_->TrackBarMax, &TrackBar::Change, this,
+            UnlessNestedTooDeep(&TForm1::TrackBarMaxChange));
+    connect(ui_->TrackBarMin, &TrackBar::Change, this,
+            UnlessNestedTooDeep(&TForm1::TrackBarMinChange));
+    connect(ui_->Surface, &FormSurface::MouseMoved, this,
+            UnlessNestedTooDeep(&TForm1::FormMouseMove));
+    connect(ui_->PaintBox1, &PaintBox::MouseDown, this,
+            UnlessNestedTooDeep(&TForm1::PaintBox1MouseDown));
     connect(ui_->Surface, &FormSurface::WheelTurned, this, &TForm1::FormMouseWheel);
     connect(ui_->Surface, &FormSurface::Dragged, this, &TForm1::FormMiddleDrag);
 }
@@ -165,7 +167,7 @@ void TForm1::ConnectShortcuts() {
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, ui_->ButtonOpenFile,
             &QPushButton::click);
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
-            Bounded(&TForm1::SavePictureClick));
+            UnlessNestedTooDeep(&TForm1::SavePictureClick));
     for (const QKeySequence& keys :
          {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)}) {
         connect(new QShortcut(keys, this), &QShortcut::activated, this,
@@ -180,7 +182,7 @@ void TForm1::ConnectShortcuts() {
     connect(ui_->Surface, &QWidget::customContextMenuRequested, this, &TForm1::ShowMapMenu);
 }
 
-void TForm1::ShowDrawing() {
+void TForm1::FlushDrawing() {
     progressBar_.Show();
     ui_->Surface->Map().Flush();
     ui_->PaintBox1->Picture().Flush();
@@ -308,7 +310,7 @@ void TForm1::ButtonClearClick() {
     const CommandScope scope(*this);
     ui_->Surface->Map().Erase();
     ui_->PaintBox1->Picture().Erase();
-    ShowDrawing();
+    FlushDrawing();
     ui_->Surface->repaint();  // at once, the chart panel on it included
 }
 

@@ -46,12 +46,11 @@ class TForm1 final : public QWidget {
     const origin::GridOrigin& Origin() const { return opening_.Origin(); }
 
     // The window's command buttons: the control (by its object name in the stored layout),
-    // the handler its click runs, and what that runs. The connections and the tests' lists of
+    // and the handler its click runs. The connections and the tests' lists of
     // buttons are made from this table.
     struct CommandButton {
         const char* objectName;
         void (TForm1::*handler)();
-        const char* runs;
     };
     static std::span<const CommandButton> CommandButtons();
 
@@ -106,7 +105,7 @@ class TForm1 final : public QWidget {
 
     // The handler, run only while fewer than MostNestedCommands commands are running.
     template <class... Args>
-    auto Bounded(void (TForm1::*handler)(Args...)) {
+    auto UnlessNestedTooDeep(void (TForm1::*handler)(Args...)) {
         return [this, handler](Args... args) {
             if (runningCommands_ < MostNestedCommands) {
                 (this->*handler)(args...);
@@ -121,7 +120,8 @@ class TForm1 final : public QWidget {
     void ApplyRanges();
     void ApplyFonts();
     void FitLabelsToText();
-    void ShowDrawing();
+    // Hands what was drawn to the screen: the progress bar, the map and the chart.
+    void FlushDrawing();
     void RenderInGray(const std::function<void()>& render);
 
     data::ElevationState& state_;
