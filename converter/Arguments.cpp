@@ -40,8 +40,10 @@ constexpr const char* kUsage =
     "  -scale_factor F             multiply each elevation by F (feet to metres: 0.3048)\n"
     "  -offset O                   then add O\n"
     "  -q                          no progress line and no summary\n"
-    "  --for-viewer SOURCE         keep SOURCE open and answer the viewer's requests for\n"
-    "                              views on standard input (the viewer runs it so)\n"
+    "  --cells-fd N --for-viewer SOURCE\n"
+    "                              keep SOURCE open and answer the viewer's requests for\n"
+    "                              views on standard input, the cells in the memory of\n"
+    "                              descriptor N (the viewer runs it so)\n"
     "  --help, --version\n"
     "\n"
     "Values are rounded to the nearest whole number and clamped to 32 bits; no-data cells\n"
@@ -119,8 +121,8 @@ class Parser {
             return UsageProblem{*problem_};
         }
         if (invocation_.forViewer) {
-            if (files.size() != 1) {
-                return UsageProblem{"--for-viewer takes a SOURCE raster alone"};
+            if (files.size() != 1 || invocation_.cellsDescriptor < 0) {
+                return UsageProblem{"--for-viewer takes --cells-fd N and a SOURCE raster alone"};
             }
             invocation_.options.source = files[0];
             return invocation_;
@@ -140,6 +142,17 @@ class Parser {
             invocation_.quiet = true;
         } else if (option == exchange::ViewerFlag) {
             invocation_.forViewer = true;
+        } else if (option == exchange::CellsFlag) {
+            if (const auto value = Value(option)) {
+                int descriptor = -1;
+                const auto [end, error] =
+                    std::from_chars(value->data(), value->data() + value->size(), descriptor);
+                if (error != std::errc() || end != value->data() + value->size() ||
+                    descriptor < 0) {
+                    problem_ = std::string(option) + " takes an open file descriptor";
+                }
+                invocation_.cellsDescriptor = descriptor;
+            }
         } else if (option == "-stretch") {
             options.stretch = true;
         } else if (option == "-r") {

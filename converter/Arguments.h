@@ -16,6 +16,7 @@ struct Invocation {
     // Run for the viewer: progress as lines on standard output, GDAL kept off the network and
     // raw files, a source that GDAL does not recognise told apart by its exit code.
     bool forViewer = false;
+    int cellsDescriptor = -1;  // the memory shared with the viewer (--cells-fd)
 };
 
 struct ShowText {

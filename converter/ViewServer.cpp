@@ -2,6 +2,8 @@
 
 #include <gdal.h>
 #include <ogr_srs_api.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "converter/RasterSource.h"
+#include "data/ElevationState.h"
 #include "exchange/ViewerExchange.h"
 
 namespace converter {
@@ -78,15 +81,26 @@ void SayFacts(std::FILE* out, const exchange::RasterFacts& facts) {
     SayLine(out, exchange::ReadyLine());
 }
 
-// A window of the raster read into `columns` x `rows` values, row by row from the top. The
-// window may start and end inside pixels; it is cut to the raster.
+// A window of the raster read into `columns` x `rows` values. The window may start and end
+// inside pixels; it is cut to the raster.
 struct Window {
     double left, top, width, height;
     int columns, rows;
 };
 
+// Where a read puts its values: in the grid's own order, column by column (the value below
+// another is the next one), from `first` on.
+struct Destination {
+    void* first;
+    GDALDataType type;
+};
+
+int SizeOf(GDALDataType type) {
+    return GDALGetDataTypeSizeBytes(type);
+}
+
 bool ReadWindow(GDALRasterBandH band, const Window& w, GDALRIOResampleAlg resampling,
-                std::vector<double>& values) {
+                const Destination& to) {
     const int rasterWidth = GDALGetRasterBandXSize(band);
     const int rasterHeight = GDALGetRasterBandYSize(band);
     GDALRasterIOExtraArg extra;
@@ -110,54 +124,42 @@ bool ReadWindow(GDALRasterBandH band, const Window& w, GDALRIOResampleAlg resamp
     if (right <= x || bottom <= y) {
         return false;
     }
-    const std::size_t count =
-        static_cast<std::size_t>(w.columns) * static_cast<std::size_t>(w.rows);
-    const auto read = [&](auto* buffer, GDALDataType type) {
-        return GDALRasterIOEx(band, GF_Read, x, y, right - x, bottom - y, buffer, w.columns, w.rows,
-                              type, 0, 0, &extra) == CE_None;
-    };
-    if (ExactInSinglePrecision(GDALGetRasterDataType(band))) {
-        std::vector<float> floats(count);
-        if (!read(floats.data(), GDT_Float32)) {
-            return false;
-        }
-        values.insert(values.end(), floats.begin(), floats.end());
-        return true;
-    }
-    const std::size_t start = values.size();
-    values.resize(start + count);
-    return read(values.data() + start, GDT_Float64);
+    const int size = SizeOf(to.type);
+    return GDALRasterIOEx(band, GF_Read, x, y, right - x, bottom - y, to.first, w.columns, w.rows,
+                          to.type, static_cast<GSpacing>(size) * GridRows, size, &extra) == CE_None;
+}
+
+Destination RowOf(const Destination& grid, int row) {
+    return {static_cast<char*>(grid.first) + static_cast<std::ptrdiff_t>(row) * SizeOf(grid.type),
+            grid.type};
 }
 
 // Pixels enlarged into blocks of cells: the pixels the view touches, read as they are, each
 // repeated for every cell whose centre it holds.
-bool ReadEnlarged(GDALRasterBandH band, const exchange::ViewRequest& view,
-                  std::vector<double>& values) {
+bool ReadEnlarged(GDALRasterBandH band, const exchange::ViewRequest& view, double* grid) {
     const auto pixelOf = [](double corner, int cell, double step) {
         return static_cast<int>(std::floor(corner + (cell + 0.5) * step));
     };
     const int x0 = pixelOf(view.left, 0, view.across);
     const int y0 = pixelOf(view.top, 0, view.down);
-    const int x1 = pixelOf(view.left, view.columns - 1, view.across);
-    const int y1 = pixelOf(view.top, view.rows - 1, view.down);
-    std::vector<double> pixels;
+    const int columns = pixelOf(view.left, view.columns - 1, view.across) - x0 + 1;
+    const int rows = pixelOf(view.top, view.rows - 1, view.down) - y0 + 1;
+    // Small (at most a quarter of the map's cells): read column by column like the grid.
+    std::vector<double> pixels(static_cast<std::size_t>(data::GridCellCount));
     const Window window{static_cast<double>(x0),
                         static_cast<double>(y0),
-                        static_cast<double>(x1 - x0 + 1),
-                        static_cast<double>(y1 - y0 + 1),
-                        x1 - x0 + 1,
-                        y1 - y0 + 1};
-    if (!ReadWindow(band, window, GRIORA_NearestNeighbour, pixels)) {
+                        static_cast<double>(columns),
+                        static_cast<double>(rows),
+                        columns,
+                        rows};
+    if (!ReadWindow(band, window, GRIORA_NearestNeighbour, {pixels.data(), GDT_Float64})) {
         return false;
     }
-    values.resize(static_cast<std::size_t>(view.columns) * static_cast<std::size_t>(view.rows));
-    for (int r = 0; r < view.rows; ++r) {
-        const auto rowStart = static_cast<std::size_t>(pixelOf(view.top, r, view.down) - y0) *
-                              static_cast<std::size_t>(window.columns);
-        for (int c = 0; c < view.columns; ++c) {
-            values[static_cast<std::size_t>(r) * view.columns + c] =
-                pixels[rowStart +
-                       static_cast<std::size_t>(pixelOf(view.left, c, view.across) - x0)];
+    for (int x = 0; x < view.columns; ++x) {
+        const int column = pixelOf(view.left, x, view.across) - x0;
+        for (int y = 0; y < view.rows; ++y) {
+            grid[data::CellIndex(x, y)] = pixels[static_cast<std::size_t>(
+                data::CellIndex(column, pixelOf(view.top, y, view.down) - y0))];
         }
     }
     return true;
@@ -165,14 +167,12 @@ bool ReadEnlarged(GDALRasterBandH band, const exchange::ViewRequest& view,
 
 // The view in strips of whole rows of cells, reporting the share done after each.
 bool ReadInStrips(GDALRasterBandH band, const exchange::ViewRequest& view,
-                  const std::function<void(double)>& progress, std::vector<double>& values) {
+                  const std::function<void(double)>& progress, const Destination& grid) {
     const bool shrinking = view.across > 1 || view.down > 1;
     const auto resampling = shrinking ? GRIORA_Average : GRIORA_NearestNeighbour;
     const double pixelsPerRow = view.columns * view.across * view.down;
     const int rowsPerStrip =
         std::clamp(static_cast<int>(kPixelsPerStrip / pixelsPerRow), 1, view.rows);
-    values.clear();
-    values.reserve(static_cast<std::size_t>(view.columns) * static_cast<std::size_t>(view.rows));
     for (int row = 0; row < view.rows; row += rowsPerStrip) {
         const int rows = std::min(rowsPerStrip, view.rows - row);
         const Window strip{view.left,
@@ -181,7 +181,7 @@ bool ReadInStrips(GDALRasterBandH band, const exchange::ViewRequest& view,
                            rows * view.down,
                            view.columns,
                            rows};
-        if (!ReadWindow(band, strip, resampling, values)) {
+        if (!ReadWindow(band, strip, resampling, RowOf(grid, row))) {
             return false;
         }
         progress(static_cast<double>(row + rows) / view.rows);
@@ -189,34 +189,79 @@ bool ReadInStrips(GDALRasterBandH band, const exchange::ViewRequest& view,
     return true;
 }
 
-// The cells as the grid holds them. Without a scale of the band's own, which is the common
-// case, the values go straight through the rounding: the general path costs more than the
-// read of a cached view.
-std::vector<std::int32_t> Cells(const std::vector<double>& values, const BandMeaning& meaning) {
-    std::vector<std::int32_t> cells(values.size());
-    if (meaning.unscale.scale != 1 || meaning.unscale.offset != 0) {
-        bool clamped = false;
-        std::transform(values.begin(), values.end(), cells.begin(), [&](double value) {
-            return meaning.Cell(value, 1, 0, clamped).value_or(0);
-        });
-        return cells;
+// Whether the band's values are the cells as they are: whole numbers of 32 bits or fewer
+// without a scale of the band's own, read one pixel a cell (nothing averaged to round).
+bool ReadsAsCells(GDALRasterBandH band, const BandMeaning& meaning,
+                  const exchange::ViewRequest& view) {
+    switch (GDALGetRasterDataType(band)) {
+        case GDT_Byte:
+        case GDT_UInt16:
+        case GDT_Int16:
+        case GDT_Int32:
+            break;
+        default:
+            return false;
     }
-    constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
-    constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
-    std::transform(values.begin(), values.end(), cells.begin(), [&](double value) {
-        if (value == std::round(value) && value >= kLowest && value <= kHighest) {
-            // A whole number: no-data only if it is the band's own value.
-            return meaning.noData.declared && meaning.noData.Holds(value)
-                       ? 0
-                       : static_cast<std::int32_t>(value);
-        }
-        bool clamped = false;
-        return meaning.Cell(value, 1, 0, clamped).value_or(0);
-    });
-    return cells;
+    return meaning.unscale.scale == 1 && meaning.unscale.offset == 0 && view.across == 1 &&
+           view.down == 1;
 }
 
-void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, std::FILE* out) {
+// The view's values as the grid holds them, into `cells` (the whole grid; 0 beyond the view).
+void ConvertValues(const std::vector<double>& values, const BandMeaning& meaning,
+                   const exchange::ViewRequest& view, std::int32_t* cells) {
+    constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+    const bool plain = meaning.unscale.scale == 1 && meaning.unscale.offset == 0;
+    for (int x = 0; x < view.columns; ++x) {
+        for (int y = 0; y < view.rows; ++y) {
+            const auto i = static_cast<std::size_t>(data::CellIndex(x, y));
+            const double value = values[i];
+            bool clamped = false;
+            // A whole number needs no rounding: the common case goes straight through.
+            cells[i] = plain && value == std::round(value) && value >= kLowest && value <= kHighest
+                           ? (meaning.noData.Holds(value) ? 0 : static_cast<std::int32_t>(value))
+                           : meaning.Cell(value, 1, 0, clamped).value_or(0);
+        }
+    }
+}
+
+// Cells read as they are: only the band's no-data value becomes 0.
+void ClearNoData(const BandMeaning& meaning, const exchange::ViewRequest& view,
+                 std::int32_t* cells) {
+    if (!meaning.noData.declared) {
+        return;
+    }
+    for (int x = 0; x < view.columns; ++x) {
+        for (int y = 0; y < view.rows; ++y) {
+            std::int32_t& cell = cells[data::CellIndex(x, y)];
+            cell = meaning.noData.Holds(cell) ? 0 : cell;
+        }
+    }
+}
+
+bool ReadView(const OpenRaster& raster, const exchange::ViewRequest& view,
+              const std::function<void(double)>& progress, std::int32_t* cells) {
+    std::fill(cells, cells + data::GridCellCount, 0);
+    const BandMeaning meaning = MeaningOf(raster.band);
+    if (ReadsAsCells(raster.band, meaning, view)) {
+        if (!ReadInStrips(raster.band, view, progress, {cells, GDT_Int32})) {
+            return false;
+        }
+        ClearNoData(meaning, view, cells);
+        return true;
+    }
+    std::vector<double> values(static_cast<std::size_t>(data::GridCellCount));
+    const bool read = view.across < 1 || view.down < 1
+                          ? ReadEnlarged(raster.band, view, values.data())
+                          : ReadInStrips(raster.band, view, progress, {values.data(), GDT_Float64});
+    if (read) {
+        ConvertValues(values, meaning, view, cells);
+    }
+    return read;
+}
+
+void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, std::int32_t* cells,
+                std::FILE* out) {
     int shown = -1;
     const auto progress = [&](double done) {
         const int permille = static_cast<int>(done * exchange::ProgressScale);
@@ -225,24 +270,28 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, std
             SayLine(out, exchange::ProgressLine(permille));
         }
     };
-    std::vector<double> values;
     CPLErrorReset();
-    const bool read = view.across < 1 || view.down < 1
-                          ? ReadEnlarged(raster.band, view, values)
-                          : ReadInStrips(raster.band, view, progress, values);
-    if (!read) {
+    if (!ReadView(raster, view, progress, cells)) {
         SayLine(out, exchange::FailedLine(GdalReason()));
         return;
     }
-    const std::vector<std::int32_t> cells = Cells(values, MeaningOf(raster.band));
-    SayLine(out, exchange::CellsLine(static_cast<std::int64_t>(cells.size())));
-    std::fwrite(cells.data(), sizeof(std::int32_t), cells.size(), out);
-    std::fflush(out);
+    SayLine(out, exchange::CellsLine(data::GridCellCount));
+}
+
+// The grid's cells, shared with the viewer: the memory behind `descriptor`.
+std::int32_t* MapCells(int descriptor) {
+    constexpr auto kBytes = static_cast<std::size_t>(data::GridCellCount) * sizeof(std::int32_t);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || status.st_size < static_cast<off_t>(kBytes)) {
+        return nullptr;
+    }
+    void* memory = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+    return memory == MAP_FAILED ? nullptr : static_cast<std::int32_t*>(memory);
 }
 
 }  // namespace
 
-int ServeViews(const std::string& source, std::FILE* in, std::FILE* out) {
+int ServeViews(const std::string& source, int cellsDescriptor, std::FILE* in, std::FILE* out) {
     PrepareGdal();
     RestrictGdalForUntrustedRasters();
     auto opened = Open(source);
@@ -250,6 +299,13 @@ int ServeViews(const std::string& source, std::FILE* in, std::FILE* out) {
         std::fprintf(stderr, "elevation-convert: %s\n", error->message.c_str());
         return error->kind == ConversionError::Kind::NotRecognised ? exchange::ExitNotRecognised
                                                                    : exchange::ExitFailed;
+    }
+    std::int32_t* const cells = MapCells(cellsDescriptor);
+    if (cells == nullptr) {
+        std::fprintf(stderr,
+                     "elevation-convert: the memory shared with the viewer cannot be "
+                     "used\n");
+        return exchange::ExitFailed;
     }
     const OpenRaster& raster = std::get<OpenRaster>(opened);
     SayFacts(out, raster.facts);
@@ -260,7 +316,7 @@ int ServeViews(const std::string& source, std::FILE* in, std::FILE* out) {
             continue;
         }
         if (const auto view = exchange::ParseViewRequest(line, GridColumns, GridRows)) {
-            AnswerView(raster, *view, out);
+            AnswerView(raster, *view, cells, out);
         } else {
             SayLine(out, exchange::FailedLine("the request is not understood"));
         }

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
     }
     auto& invocation = std::get<converter::Invocation>(parsed);
     if (invocation.forViewer) {
-        return converter::ServeViews(invocation.options.source, stdin, stdout);
+        return converter::ServeViews(invocation.options.source, invocation.cellsDescriptor, stdin,
+                                     stdout);
     }
     return Convert(invocation);
 }

@@ -3,8 +3,9 @@
 // The exchange between the viewer and the converter child that keeps a raster open for it.
 // Both programs use this header and nothing else to speak to each other; it holds no GDAL.
 //
-// The viewer starts `elevation-convert --for-viewer SOURCE`. The child opens the raster and
-// says what it is, one line each:
+// The viewer makes a shared memory of the grid's size (GridCellCount 32-bit cells) and starts
+// `elevation-convert --cells-fd N --for-viewer SOURCE` with that memory's descriptor N open.
+// The child opens the raster and says what it is, one line each:
 //     raster WIDTH HEIGHT
 //     geotransform T0 T1 T2 T3 T4 T5      (only when the raster is georeferenced)
 //     geographic 0|1
@@ -16,8 +17,9 @@
 // down, and the cells to fill) with any number of
 //     progress N                          (N thousandths of the read done)
 // and then either
-//     cells COUNT                         followed by COUNT native int32 values, row by row
-//                                         from the top
+//     cells COUNT                         the view's cells are in the shared memory, in the
+//                                         grid's own order (column by column), 0 beyond the
+//                                         view; COUNT is the grid's cell count
 // or
 //     failed REASON
 // The child ends when its standard input closes.
@@ -32,6 +34,7 @@
 namespace exchange {
 
 inline constexpr char ViewerFlag[] = "--for-viewer";
+inline constexpr char CellsFlag[] = "--cells-fd";
 
 enum ExitCode : int {
     ExitDone = 0,

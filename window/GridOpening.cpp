@@ -45,9 +45,8 @@ bool GridOpening::OpenRaster(const QString& file) {
     const origin::View view = outcome.kind == RasterSession::Outcome::Kind::Done
                                   ? origin::WholeView(session->Facts())
                                   : origin::View{};
-    std::vector<std::int32_t> cells;
     if (outcome.kind == RasterSession::Outcome::Kind::Done) {
-        outcome = session->ReadView(view, cells);
+        outcome = session->ReadView(view, state_.ElevationGrid.Overwrite());
     }
     if (opening_ == session) {
         opening_.reset();
@@ -58,7 +57,6 @@ bool GridOpening::OpenRaster(const QString& file) {
         case RasterSession::Outcome::Kind::Done:
             session_ = session;  // the raster shown before ends with its session
             origin_ = {LocalName(file), session->Facts(), view};
-            PlaceCells(cells, view);
             break;
         case RasterSession::Outcome::Kind::Failed:
             present_(QStringLiteral("Cannot open \"%1\" as an elevation raster: %2.\nThe "
@@ -76,8 +74,8 @@ bool GridOpening::ShowView(const origin::View& view) {
         return false;
     }
     const std::shared_ptr<RasterSession> session = session_;
-    std::vector<std::int32_t> cells;
-    const RasterSession::Outcome outcome = session->ReadView(view, cells);
+    const RasterSession::Outcome outcome =
+        session->ReadView(view, state_.ElevationGrid.Overwrite());
     if (session != session_ || outcome.kind == RasterSession::Outcome::Kind::Cancelled) {
         return false;
     }
@@ -88,7 +86,6 @@ bool GridOpening::ShowView(const origin::View& view) {
         return false;
     }
     origin_.view = view;
-    PlaceCells(cells, view);
     return true;
 }
 
@@ -108,17 +105,6 @@ void GridOpening::ReadGridFile(const QString& file) {
     }
     if (!report.Complete()) {
         present_(QString::fromStdString(data::DescribeReadReport(file.toStdString(), report)));
-    }
-}
-
-// The view's cells from the top left; the rest of the grid holds nothing.
-void GridOpening::PlaceCells(const std::vector<std::int32_t>& cells, const origin::View& view) {
-    const auto grid = state_.ElevationGrid.Overwrite();
-    std::fill(grid.begin(), grid.end(), 0);
-    for (int y = 0; y < view.rows; ++y) {
-        for (int x = 0; x < view.columns; ++x) {
-            grid[data::CellIndex(x, y)] = cells[static_cast<std::size_t>(y) * view.columns + x];
-        }
     }
 }
 

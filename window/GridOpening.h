@@ -42,7 +42,6 @@ class GridOpening {
   private:
     bool OpenRaster(const QString& file);
     void ReadGridFile(const QString& file);
-    void PlaceCells(const std::vector<std::int32_t>& cells, const origin::View& view);
 
     data::ElevationState& state_;
     platform::ProgressBar& progress_;

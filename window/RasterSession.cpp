@@ -1,13 +1,18 @@
 #include "window/RasterSession.h"
 
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <variant>
 
 #include "data/ElevationState.h"
@@ -16,6 +21,7 @@ namespace window {
 namespace {
 
 constexpr char kProgram[] = "elevation-convert";
+constexpr std::size_t kSharedBytes = data::GridCellCount * sizeof(std::int32_t);
 // A wait shorter than this leaves the progress bar alone: it would only flicker.
 constexpr qint64 kProgressAfterMs = 333;
 
@@ -61,6 +67,33 @@ RasterSession::~RasterSession() {
         process_->kill();
         process_->waitForFinished(-1);
     }
+    if (sharedCells_ != nullptr) {
+        ::munmap(sharedCells_, kSharedBytes);
+        ::close(cellsDescriptor_);
+    }
+}
+
+// An anonymous memory file that the child inherits (it is not closed on exec): nothing to
+// remove however either program ends.
+bool RasterSession::ShareCells() {
+    if (sharedCells_ != nullptr) {
+        return true;
+    }
+    cellsDescriptor_ = ::memfd_create("elevation-viewer-cells", 0);
+    if (cellsDescriptor_ < 0) {
+        return false;
+    }
+    void* memory =
+        ::ftruncate(cellsDescriptor_, kSharedBytes) == 0
+            ? ::mmap(nullptr, kSharedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, cellsDescriptor_, 0)
+            : MAP_FAILED;
+    if (memory == MAP_FAILED) {
+        ::close(cellsDescriptor_);
+        cellsDescriptor_ = -1;
+        return false;
+    }
+    sharedCells_ = static_cast<std::int32_t*>(memory);
+    return true;
 }
 
 RasterSession::Outcome RasterSession::Start() {
@@ -73,11 +106,16 @@ RasterSession::Outcome RasterSession::Start() {
                                "is not installed")
                     .arg(QLatin1String(kProgram))};
     }
+    if (!ShareCells()) {
+        return {Outcome::Kind::Failed, QStringLiteral("no memory to share with the converter (%1)")
+                                           .arg(QString::fromLocal8Bit(std::strerror(errno)))};
+    }
     process_ = std::make_unique<QProcess>();
     process_->setProgram(program_);
     // The name as an absolute path: a source named "-b" must not read as an option.
-    process_->setArguments(
-        {QLatin1String(exchange::ViewerFlag), QFileInfo(source_).absoluteFilePath()});
+    process_->setArguments({QLatin1String(exchange::CellsFlag), QString::number(cellsDescriptor_),
+                            QLatin1String(exchange::ViewerFlag),
+                            QFileInfo(source_).absoluteFilePath()});
     // The child goes with the viewer, however the viewer ends.
     process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, [this] {
@@ -93,7 +131,6 @@ RasterSession::Outcome RasterSession::Start() {
         }
     });
     facts_ = {};
-    cellsExpected_ = -1;
     process_->start();
     if (!process_->waitForStarted(-1)) {
         const QString reason = process_->errorString();
@@ -105,15 +142,16 @@ RasterSession::Outcome RasterSession::Start() {
 }
 
 RasterSession::Outcome RasterSession::ReadView(const exchange::ViewRequest& view,
-                                               std::vector<std::int32_t>& cells) {
+                                               std::span<std::int32_t> grid) {
     if (const Outcome started = Start(); started.kind != Outcome::Kind::Done) {
         return started;
     }
-    cells.assign(static_cast<std::size_t>(view.columns) * static_cast<std::size_t>(view.rows), 0);
-    cells_ = &cells;
     process_->write(QByteArray::fromStdString(exchange::ViewRequestLine(view) + '\n'));
     const Outcome outcome = Wait(Awaiting::Cells);
-    cells_ = nullptr;
+    if (outcome.kind == Outcome::Kind::Done) {
+        std::copy_n(sharedCells_, std::min<std::size_t>(grid.size(), data::GridCellCount),
+                    grid.begin());
+    }
     return outcome;
 }
 
@@ -173,16 +211,8 @@ RasterSession::Outcome RasterSession::Ended() {
 }
 
 void RasterSession::TakeOutput() {
-    while (process_ && !answered_) {
-        if (cellsExpected_ >= 0) {
-            if (!TakeCells()) {
-                return;
-            }
-        } else if (process_->canReadLine()) {
-            TakeLine(process_->readLine().chopped(1));
-        } else {
-            return;
-        }
+    while (process_ && !answered_ && process_->canReadLine()) {
+        TakeLine(process_->readLine().chopped(1));
     }
 }
 
@@ -206,16 +236,11 @@ void RasterSession::TakeLine(const QByteArray& line) {
             },
             [this](const exchange::Progress& progress) { ShowProgress(progress.permille); },
             [this](const exchange::CellsFollow& follow) {
-                if (cells_ == nullptr ||
-                    follow.count != static_cast<std::int64_t>(cells_->size())) {
-                    failure_ = QStringLiteral("the converter answered out of turn");
-                    answered_ = true;
-                    Cancel();
-                    cancelled_ = false;
-                    return;
+                answered_ = awaiting_ == Awaiting::Cells;
+                if (follow.count != data::GridCellCount) {
+                    failure_ =
+                        QStringLiteral("the converter answered with %1 cells").arg(follow.count);
                 }
-                cellsExpected_ = follow.count;
-                cellBytes_ = 0;
             },
             [this](const exchange::ViewFailed& failed) {
                 failure_ = QString::fromStdString(failed.reason);
@@ -223,22 +248,6 @@ void RasterSession::TakeLine(const QByteArray& line) {
             },
         },
         *parsed);
-}
-
-// The cells' bytes as they come; true when all are here.
-bool RasterSession::TakeCells() {
-    const qint64 total = cellsExpected_ * static_cast<qint64>(sizeof(std::int32_t));
-    char* bytes = reinterpret_cast<char*>(cells_->data());
-    const qint64 got = process_->read(bytes + cellBytes_, total - cellBytes_);
-    if (got > 0) {
-        cellBytes_ += got;
-    }
-    if (cellBytes_ < total) {
-        return false;
-    }
-    cellsExpected_ = -1;
-    answered_ = true;
-    return true;
 }
 
 void RasterSession::ShowProgress(int permille) {

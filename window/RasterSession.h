@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "exchange/ViewerExchange.h"
@@ -47,8 +48,9 @@ class RasterSession {
     Outcome Start();
     // What the raster is; known once Start is done.
     const exchange::RasterFacts& Facts() const { return facts_; }
-    // The cells of `view`, row by row from the top.
-    Outcome ReadView(const exchange::ViewRequest& view, std::vector<std::int32_t>& cells);
+    // The cells of `view` into `grid`, in the grid's own order (0 beyond the view); `grid` is
+    // left as it was unless the outcome is Done.
+    Outcome ReadView(const exchange::ViewRequest& view, std::span<std::int32_t> grid);
     // Ends the child and whatever waits on it.
     void Cancel();
     // True while a Start or a ReadView waits for the child.
@@ -57,10 +59,10 @@ class RasterSession {
   private:
     enum class Awaiting { Nothing, Facts, Cells };
 
+    bool ShareCells();
     Outcome Wait(Awaiting awaiting);
     void TakeOutput();
     void TakeLine(const QByteArray& line);
-    bool TakeCells();
     void ShowProgress(int permille);
     Outcome Ended();
 
@@ -74,9 +76,9 @@ class RasterSession {
     bool cancelled_ = false;
     QString failure_;
     exchange::RasterFacts facts_;
-    std::int64_t cellsExpected_ = -1;  // while the cells' bytes are coming
-    qint64 cellBytes_ = 0;
-    std::vector<std::int32_t>* cells_ = nullptr;
+    // The memory the child writes a view's cells into, the grid's size.
+    int cellsDescriptor_ = -1;
+    std::int32_t* sharedCells_ = nullptr;
     QElapsedTimer waited_;
 };
 

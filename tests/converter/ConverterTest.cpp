@@ -477,8 +477,7 @@ TEST_F(Converter, SummaryWarningsAndTheViewersExitCode) {
     std::FILE* text = std::fopen(PathOf("words.txt").c_str(), "w");
     std::fputs("no raster here\n", text);
     std::fclose(text);
-    const ProgramRun words =
-        RunConverter(PathOf("words.txt"), "--for-viewer");
+    const ProgramRun words = RunConverter(PathOf("words.txt"), "--cells-fd 0 --for-viewer");
     EXPECT_EQ(words.exitCode, 3) << words.output;
     EXPECT_EQ(RunConverter(PathOf("words.txt") + " " + PathOf("out.txt")).exitCode, 1);
 }
