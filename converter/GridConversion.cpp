@@ -320,6 +320,8 @@ std::string GridFileText(const std::vector<std::int32_t>& cells) {
 
 void RestrictGdalForUntrustedRasters() {
     CPLSetConfigOption("GDAL_VRT_ENABLE_RAWRASTERBAND", "NO");  // GDAL 3.7 and later
+    // Whatever the user's environment says: no code that a raster carries is run.
+    CPLSetConfigOption("GDAL_VRT_ENABLE_PYTHON", "NO");
     // Every request of GDAL's network file systems and web drivers goes to a closed port of
     // this machine, and /vsicurl/ takes no name at all.
     CPLSetConfigOption("GDAL_HTTP_PROXY", "127.0.0.1:9");

@@ -1,5 +1,7 @@
 #include "converter/ViewServer.h"
 
+#include <cpl_error.h>
+#include <cpl_string.h>
 #include <gdal.h>
 #include <ogr_srs_api.h>
 #include <sys/mman.h>
@@ -8,13 +10,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <new>
+#include <optional>
 #include <variant>
 #include <vector>
 
 #include "converter/RasterSource.h"
+#include "converter/Sandbox.h"
 #include "data/ElevationState.h"
+#include "data/PrintableName.h"
 #include "exchange/ViewerExchange.h"
 
 namespace converter {
@@ -24,13 +32,55 @@ namespace {
 // huge raster without overviews reports its progress and stays within a bounded memory.
 constexpr double kPixelsPerStrip = 4.0 * 1024 * 1024;
 
+std::string TooLarge() {
+    return Concat({"it is too large to read within the ", std::to_string(SandboxMemoryBytes >> 20),
+                   " MB that the viewer gives its "
+                   "reader"});
+}
+
 struct OpenRaster {
     Dataset dataset;
     GDALRasterBandH band = nullptr;
-    exchange::RasterFacts facts;
+    exchange::RasterFacts facts;  // north up, as the viewer sees it
+    bool southUp = false;         // its rows run from south to north: read upside down
 };
 
-std::variant<OpenRaster, ConversionError> Open(const std::string& source) {
+// The folders whose trees the child may read: the source's, as named and with links resolved.
+std::vector<std::string> SourceFolders(const std::string& source) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<std::string> folders{fs::absolute(source, error).lexically_normal().parent_path()};
+    const fs::path resolved = fs::canonical(source, error);
+    if (!error && resolved.parent_path() != folders.front()) {
+        folders.push_back(resolved.parent_path());
+    }
+    return folders;
+}
+
+// A file of the dataset that lies outside the source's folders, where GDAL lists one. Under
+// Landlock such a file cannot be read anyway; without it, this is the bound.
+std::optional<std::string> FileOutside(GDALDatasetH dataset,
+                                       const std::vector<std::string>& folders) {
+    char** files = GDALGetFileList(dataset);
+    std::optional<std::string> outside;
+    for (char** file = files; file != nullptr && *file != nullptr && !outside; ++file) {
+        if ((*file)[0] != '/' || std::strncmp(*file, "/vsi", 4) == 0) {
+            continue;  // GDAL's own file systems, refused beside this (RestrictGdal...)
+        }
+        std::error_code error;
+        const std::string resolved = std::filesystem::weakly_canonical(*file, error).string();
+        if (std::none_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+                return InsideFolder(resolved, folder);
+            })) {
+            outside = *file;
+        }
+    }
+    CSLDestroy(files);
+    return outside;
+}
+
+std::variant<OpenRaster, ConversionError> Open(const std::string& source,
+                                               const std::vector<std::string>& folders) {
     auto opened = OpenSource(source);
     if (auto* error = std::get_if<ConversionError>(&opened)) {
         return *error;
@@ -41,6 +91,12 @@ std::variant<OpenRaster, ConversionError> Open(const std::string& source) {
         return Failure(source,
                        "it is a virtual raster that reads raw files, which the viewer does not "
                        "open");
+    }
+    if (const auto outside = FileOutside(dataset, folders)) {
+        return Failure(source, Concat({"it names a file outside its own folder (",
+                                       data::PrintableName(*outside),
+                                       "), which the viewer does "
+                                       "not read"}));
     }
     if (GDALGetRasterCount(dataset) < 1) {
         return Failure(source, "it has no raster band");
@@ -58,6 +114,12 @@ std::variant<OpenRaster, ConversionError> Open(const std::string& source) {
         }
         if (std::hypot(t[1], t[4]) == 0 || std::hypot(t[2], t[5]) == 0) {
             return Failure(source, "its georeferencing gives its pixels a size of 0");
+        }
+        // A raster stored from south to north is shown north up: its last row first.
+        raster.southUp = t[2] == 0 && t[4] == 0 && t[5] > 0;
+        if (raster.southUp) {
+            t[3] += t[5] * raster.facts.height;
+            t[5] = -t[5];
         }
         raster.facts.transform = t;
         OGRSpatialReferenceH srs = GDALGetSpatialRef(dataset);
@@ -239,8 +301,34 @@ void ClearNoData(const BandMeaning& meaning, const exchange::ViewRequest& view,
     }
 }
 
-bool ReadView(const OpenRaster& raster, const exchange::ViewRequest& view,
+// Each column's first `rows` cells in the opposite order.
+template <class Value>
+void TurnColumns(Value* cells, int columns, int rows) {
+    for (int x = 0; x < columns; ++x) {
+        Value* column = cells + data::CellIndex(x, 0);
+        std::reverse(column, column + rows);
+    }
+}
+
+bool ReadNorthUp(const OpenRaster& raster, const exchange::ViewRequest& view,
+                 const std::function<void(double)>& progress, std::int32_t* cells);
+
+// A south-up raster's view is the mirrored window, read and turned the right way up.
+bool ReadView(const OpenRaster& raster, exchange::ViewRequest view,
               const std::function<void(double)>& progress, std::int32_t* cells) {
+    if (!raster.southUp) {
+        return ReadNorthUp(raster, view, progress, cells);
+    }
+    view.top = raster.facts.height - view.top - view.rows * view.down;
+    if (!ReadNorthUp(raster, view, progress, cells)) {
+        return false;
+    }
+    TurnColumns(cells, view.columns, view.rows);
+    return true;
+}
+
+bool ReadNorthUp(const OpenRaster& raster, const exchange::ViewRequest& view,
+                 const std::function<void(double)>& progress, std::int32_t* cells) {
     std::fill(cells, cells + data::GridCellCount, 0);
     const BandMeaning meaning = MeaningOf(raster.band);
     if (ReadsAsCells(raster.band, meaning, view)) {
@@ -272,10 +360,21 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, std
     };
     CPLErrorReset();
     if (!ReadView(raster, view, progress, cells)) {
-        SayLine(out, exchange::FailedLine(GdalReason()));
+        SayLine(out, exchange::FailedLine(CPLGetLastErrorNo() == CPLE_OutOfMemory ? TooLarge()
+                                                                                  : GdalReason()));
         return;
     }
     SayLine(out, exchange::CellsLine(data::GridCellCount));
+}
+
+// A view that runs out of the child's memory bound says so, instead of ending the child.
+void AnswerWithinMemory(const OpenRaster& raster, const exchange::ViewRequest& view,
+                        std::int32_t* cells, std::FILE* out) {
+    try {
+        AnswerView(raster, view, cells, out);
+    } catch (const std::bad_alloc&) {
+        SayLine(out, exchange::FailedLine(TooLarge()));
+    }
 }
 
 // The grid's cells, shared with the viewer: the memory behind `descriptor`.
@@ -294,7 +393,11 @@ std::int32_t* MapCells(int descriptor) {
 int ServeViews(const std::string& source, int cellsDescriptor, std::FILE* in, std::FILE* out) {
     PrepareGdal();
     RestrictGdalForUntrustedRasters();
-    auto opened = Open(source);
+    const std::vector<std::string> folders = SourceFolders(source);
+    for (const std::string& gap : EnterSandbox(folders)) {
+        std::fprintf(stderr, "elevation-convert: warning: %s\n", gap.c_str());
+    }
+    auto opened = Open(source, folders);
     if (const auto* error = std::get_if<ConversionError>(&opened)) {
         std::fprintf(stderr, "elevation-convert: %s\n", error->message.c_str());
         return error->kind == ConversionError::Kind::NotRecognised ? exchange::ExitNotRecognised
@@ -316,7 +419,7 @@ int ServeViews(const std::string& source, int cellsDescriptor, std::FILE* in, st
             continue;
         }
         if (const auto view = exchange::ParseViewRequest(line, GridColumns, GridRows)) {
-            AnswerView(raster, *view, cells, out);
+            AnswerWithinMemory(raster, *view, cells, out);
         } else {
             SayLine(out, exchange::FailedLine("the request is not understood"));
         }

@@ -37,6 +37,24 @@ QString LastErrorLine(QProcess& process) {
     return line;
 }
 
+// The viewer's environment without the settings of GDAL, PROJ and their network file systems:
+// a user's GDAL_VRT_ENABLE_PYTHON=YES, a driver path or a proxy must not reach the child.
+QProcessEnvironment ChildEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    static const QStringList kPrefixes = {
+        QStringLiteral("GDAL_"),  QStringLiteral("CPL_"),   QStringLiteral("OGR_"),
+        QStringLiteral("PROJ_"),  QStringLiteral("VSI_"),   QStringLiteral("AWS_"),
+        QStringLiteral("GS_"),    QStringLiteral("AZURE_"), QStringLiteral("OSS_"),
+        QStringLiteral("SWIFT_"), QStringLiteral("PYTHON")};
+    for (const QString& name : environment.keys()) {
+        if (std::any_of(kPrefixes.begin(), kPrefixes.end(),
+                        [&name](const QString& prefix) { return name.startsWith(prefix); })) {
+            environment.remove(name);
+        }
+    }
+    return environment;
+}
+
 template <class... Handlers>
 struct Visitor : Handlers... {
     using Handlers::operator()...;
@@ -116,6 +134,7 @@ RasterSession::Outcome RasterSession::Start() {
     process_->setArguments({QLatin1String(exchange::CellsFlag), QString::number(cellsDescriptor_),
                             QLatin1String(exchange::ViewerFlag),
                             QFileInfo(source_).absoluteFilePath()});
+    process_->setProcessEnvironment(ChildEnvironment());
     // The child goes with the viewer, however the viewer ends.
     process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, [this] {
