@@ -1,0 +1,186 @@
+// The child that reads rasters for the window, proved from outside: files beside the raster's
+// folder stay unread, no connection reaches a listener, the user's GDAL settings do not reach
+// it, the last file chosen wins, and a south-up raster is shown north up.
+
+#include <sys/stat.h>
+
+#include <QTcpServer>
+#include <QtTest>
+
+#include "FormFixture.h"
+#include "ViewerTestMain.h"
+
+namespace {
+
+// A 4 x 3 ESRI ASCII grid, rows from the north.
+constexpr char kAsciiGrid[] =
+    "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\nNODATA_value -9999\n"
+    "10 20 30 40\n50 60 70 80\n90 100 110 120\n";
+
+// A virtual raster over `source`: a relative name is taken from the raster's own folder.
+QString VrtOver(const QString& source) {
+    const bool relative =
+        !source.startsWith(QLatin1Char('/')) && !source.contains(QLatin1Char(':'));
+    return QStringLiteral(
+               "<VRTDataset rasterXSize=\"4\" rasterYSize=\"3\"><VRTRasterBand "
+               "dataType=\"Int16\" band=\"1\"><SimpleSource><SourceFilename "
+               "relativeToVRT=\"%1\">%2</SourceFilename><SourceBand>1</SourceBand>"
+               "</SimpleSource></VRTRasterBand></VRTDataset>")
+        .arg(relative ? 1 : 0)
+        .arg(source.toHtmlEscaped());
+}
+
+}  // namespace
+
+class SandboxTest : public QObject, private testsupport::FormFixture {
+    Q_OBJECT
+
+  private:
+    std::vector<std::int32_t> Cells() const {
+        return {state->ElevationGrid.Cells().begin(), state->ElevationGrid.Cells().end()};
+    }
+
+    QString Raster(const QString& name) {
+        return WriteFile(QStringLiteral("open/") + name, kAsciiGrid);
+    }
+
+    // Opens `file` over the sample: true when the sample's cells stayed.
+    bool OpenKeepsTheSample(const QString& file) {
+        Open(QStringLiteral(VIEWER_SAMPLE_GRID));
+        const std::vector<std::int32_t> before = Cells();
+        messages.clear();
+        Open(file);
+        return Cells() == before;
+    }
+
+  private slots:
+    void init() {
+        MakeForm();
+        form->SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
+        QDir(files.path()).mkpath(QStringLiteral("open"));
+        QDir(files.path()).mkpath(QStringLiteral("elsewhere"));
+    }
+
+    // Rasters that name a file outside their own folder: the file is not read, the grid stays.
+    void filesOutsideTheFolderStayUnread() {
+        WriteFile(QStringLiteral("elsewhere/secret.bin"), std::string(2000, '\x7f'));
+        WriteFile(QStringLiteral("elsewhere/hills.asc"), kAsciiGrid);
+        const struct {
+            const char* name;
+            QString text;
+        } rows[] = {
+            {"label.ers",
+             QStringLiteral("DatasetHeader Begin\n Version = \"6.0\"\n DataFile = "
+                            "\"../elsewhere/secret.bin\"\n DataSetType = ERStorage\n DataType = "
+                            "Raster\n ByteOrder = LSBFirst\n RasterInfo Begin\n  CellType = "
+                            "Unsigned8\n  NrOfLines = 20\n  NrOfCellsPerLine = 100\n  NrOfBands "
+                            "= 1\n RasterInfo End\nDatasetHeader End\n")},
+            {"relative.vrt", VrtOver(QStringLiteral("../elsewhere/hills.asc"))},
+            {"absolute.vrt", VrtOver(files.filePath(QStringLiteral("elsewhere/hills.asc")))},
+        };
+        for (const auto& row : rows) {
+            const QString file = WriteFile(QStringLiteral("open/") + QLatin1String(row.name),
+                                           row.text.toStdString());
+            QVERIFY2(OpenKeepsTheSample(file), row.name);
+            QCOMPARE(messages.size(), 1);
+        }
+        // The same raster inside the folder is read.
+        Raster(QStringLiteral("hills.asc"));
+        const QString inside = WriteFile(QStringLiteral("open/inside.vrt"),
+                                         VrtOver(QStringLiteral("hills.asc")).toStdString());
+        QVERIFY(!OpenKeepsTheSample(inside));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    }
+
+    // Sources that name hosts: not one connection reaches the listener, with or without a
+    // proxy exception in the environment.
+    void noConnectionLeavesTheChild() {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        int connections = 0;
+        connect(&listener, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* socket = listener.nextPendingConnection()) {
+                ++connections;
+                socket->abort();
+            }
+        });
+        const QString port = QString::number(listener.serverPort());
+        qputenv("no_proxy", "127.0.0.1,localhost");
+        const QString sources[] = {
+            QStringLiteral("PG:host=127.0.0.1 port=%1 dbname=elevations table=dem").arg(port),
+            QStringLiteral("/vsicurl/http://127.0.0.1:%1/dem.tif").arg(port),
+            QStringLiteral("NETCDF:\"http://127.0.0.1:%1/dem.nc\":z").arg(port),
+            QStringLiteral("WMS:http://127.0.0.1:%1/wms?SERVICE=WMS").arg(port),
+        };
+        for (const QString& source : sources) {
+            const QString file =
+                WriteFile(QStringLiteral("open/remote.vrt"), VrtOver(source).toStdString());
+            QVERIFY2(OpenKeepsTheSample(file), qPrintable(source));
+            QTest::qWait(100);  // a connection under way is counted
+            QCOMPARE(connections, 0);
+        }
+        qunsetenv("no_proxy");
+    }
+
+    // A user's GDAL_VRT_ENABLE_PYTHON=YES does not let a raster's own code run.
+    void pixelFunctionsInPythonStayOff() {
+        const QString marker = files.filePath(QStringLiteral("open/ran"));
+        Raster(QStringLiteral("hills.asc"));
+        const QString vrt = WriteFile(
+            QStringLiteral("open/python.vrt"),
+            QStringLiteral(
+                "<VRTDataset rasterXSize=\"4\" rasterYSize=\"3\"><VRTRasterBand "
+                "dataType=\"Float32\" band=\"1\" subClass=\"VRTDerivedRasterBand\">"
+                "<PixelFunctionType>mark</PixelFunctionType><PixelFunctionLanguage>Python"
+                "</PixelFunctionLanguage><PixelFunctionCode><![CDATA[\n"
+                "def mark(in_ar, out_ar, *args, **kwargs):\n"
+                "    open('%1', 'w').close()\n"
+                "    out_ar[:] = in_ar[0]\n"
+                "]]></PixelFunctionCode><SimpleSource><SourceFilename relativeToVRT=\"1\">"
+                "hills.asc</SourceFilename><SourceBand>1</SourceBand></SimpleSource>"
+                "</VRTRasterBand></VRTDataset>")
+                .arg(marker)
+                .toStdString());
+        qputenv("GDAL_VRT_ENABLE_PYTHON", "YES");
+        Open(vrt);
+        qunsetenv("GDAL_VRT_ENABLE_PYTHON");
+        QVERIFY(!QFile::exists(marker));
+    }
+
+    // A second file chosen while the first is still being read wins: the first read ends.
+    void lastFileChosenWins() {
+        const QString second = Raster(QStringLiteral("hills.asc"));
+        const QString pipe = files.filePath(QStringLiteral("open/pixels.tif"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe), 0600), 0);
+        const QString hanging = WriteFile(QStringLiteral("open/hang.vrt"),
+                                          VrtOver(QStringLiteral("pixels.tif")).toStdString());
+        QTimer::singleShot(300, form.get(), [this, second] { Open(second); });
+        Open(hanging);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        QCOMPARE(state->ElevationGrid(0, 0), 10);
+        QCOMPARE(QString::fromStdString(form->Origin().source), second);
+    }
+
+    // Rows stored from the south are shown from the north, and placed so.
+    void southUpIsShownNorthUp() {
+        const QString ascii = Raster(QStringLiteral("hills.asc"));
+        const QString south = files.filePath(QStringLiteral("open/south.tif"));
+        QCOMPARE(QProcess::execute(QStringLiteral("gdal_translate"),
+                                   {QStringLiteral("-q"), QStringLiteral("-a_ullr"),
+                                    QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("120"),
+                                    QStringLiteral("90"), ascii, south}),
+                 0);
+        Open(south);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        const int block = data::GridColumns / 4 < 8 ? data::GridColumns / 4 : 8;
+        QCOMPARE(state->ElevationGrid(0, 0), 90);  // the last row stored is the north
+        QCOMPARE(state->ElevationGrid(0, 2 * block), 10);
+        const auto transform = form->Origin().CellsTransform();
+        QVERIFY(transform);
+        QCOMPARE((*transform)[3], 90.0);
+        QVERIFY((*transform)[5] < 0);
+    }
+};
+
+VIEWER_TEST_MAIN(SandboxTest)
+#include "SandboxTest.moc"
