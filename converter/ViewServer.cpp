@@ -32,6 +32,14 @@ namespace {
 // huge raster without overviews reports its progress and stays within a bounded memory.
 constexpr double kPixelsPerStrip = 4.0 * 1024 * 1024;
 
+// Whether GDAL ran out of memory since the last reset: its message then names a number of
+// bytes, which says less to a person than that the raster is too large.
+bool outOfMemory = false;
+
+void RecordOutOfMemory(CPLErr, CPLErrorNum number, const char*) {
+    outOfMemory = outOfMemory || number == CPLE_OutOfMemory;
+}
+
 std::string TooLarge() {
     return Concat({"it is too large to read within the ", std::to_string(SandboxMemoryBytes >> 20),
                    " MB that the viewer gives its "
@@ -359,9 +367,9 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, std
         }
     };
     CPLErrorReset();
+    outOfMemory = false;
     if (!ReadView(raster, view, progress, cells)) {
-        SayLine(out, exchange::FailedLine(CPLGetLastErrorNo() == CPLE_OutOfMemory ? TooLarge()
-                                                                                  : GdalReason()));
+        SayLine(out, exchange::FailedLine(outOfMemory ? TooLarge() : GdalReason()));
         return;
     }
     SayLine(out, exchange::CellsLine(data::GridCellCount));
@@ -392,6 +400,7 @@ std::int32_t* MapCells(int descriptor) {
 
 int ServeViews(const std::string& source, int cellsDescriptor, std::FILE* in, std::FILE* out) {
     PrepareGdal();
+    CPLSetErrorHandler(RecordOutOfMemory);
     RestrictGdalForUntrustedRasters();
     const std::vector<std::string> folders = SourceFolders(source);
     for (const std::string& gap : EnterSandbox(folders)) {

@@ -147,6 +147,24 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
         QVERIFY(!QFile::exists(marker));
     }
 
+    // A raster whose one block is larger than the child's memory bound (a strip of 3.2 GB that
+    // would inflate from nothing): told as too large, the grid kept, the window alive.
+    void memoryIsBounded() {
+        const QString bomb = files.filePath(QStringLiteral("open/bomb.tif"));
+        QCOMPARE(QProcess::execute(
+                     QStringLiteral("gdal_create"),
+                     {QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("GTiff"),
+                      QStringLiteral("-outsize"), QStringLiteral("40000"), QStringLiteral("40000"),
+                      QStringLiteral("-ot"), QStringLiteral("Int16"), QStringLiteral("-co"),
+                      QStringLiteral("COMPRESS=DEFLATE"), QStringLiteral("-co"),
+                      QStringLiteral("BLOCKYSIZE=40000"), QStringLiteral("-co"),
+                      QStringLiteral("SPARSE_OK=TRUE"), bomb}),
+                 0);
+        QVERIFY(OpenKeepsTheSample(bomb));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("too large")), qPrintable(messages[0]));
+    }
+
     // A second file chosen while the first is still being read wins: the first read ends.
     void lastFileChosenWins() {
         const QString second = Raster(QStringLiteral("hills.asc"));
