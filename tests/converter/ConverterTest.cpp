@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "converter/GridConversion.h"
 #include "converter/OutputFile.h"
 #include "converter/ProgressLine.h"
+#include "data/ElevationState.h"
 #include "data/GridFileReader.h"
 #include "fakes/RecordingWindow.h"
 
@@ -582,3 +585,43 @@ TEST_F(Converter, SignalDuringTheWriteLeavesNothing) {
 }
 
 }  // namespace
+
+// The viewer's child reads a view in strips and reports each: thousandths rising to 1000, then
+// the cells, which are the raster's own at full resolution, in the memory it shares.
+TEST_F(Converter, ViewersChildReportsProgressAndSharesTheCells) {
+    MakeRaster(PathOf("large.tif"), "GTiff", 4000, 4000, GDT_Int16,
+               [](int x, int y) { return (x * 3 + y * 7) % 30000; });
+    const int shared = ::memfd_create("cells", 0);  // inherited by the child
+    ASSERT_GE(shared, 0);
+    ASSERT_EQ(::ftruncate(shared, data::GridCellCount * 4), 0);
+    const std::string requests = "view 0 0 " + std::to_string(4000 / 492.0) + " " +
+                                 std::to_string(4000 / 492.0) + " 492 492\\nview 1000 2000 1 1 " +
+                                 "492 563\\n";
+    const ProgramRun run =
+        Shell("printf '" + requests + "' | timeout 60 " + kProgram + " --cells-fd " +
+              std::to_string(shared) + " --for-viewer " + PathOf("large.tif"));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    std::vector<int> progress;
+    int cells = 0;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("progress ", 0) == 0) {
+            progress.push_back(std::stoi(line.substr(9)));
+        }
+        cells += line == "cells 276996";
+    }
+    EXPECT_EQ(cells, 2) << run.output;
+    ASSERT_GE(progress.size(), 4U) << run.output;  // the whole view in several strips
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end() - 1)) << run.output;
+    EXPECT_EQ(progress.back(), 1000);
+    std::vector<std::int32_t> grid(data::GridCellCount);
+    ASSERT_EQ(::pread(shared, grid.data(), grid.size() * 4, 0),
+              static_cast<ssize_t>(grid.size() * 4));
+    ::close(shared);
+    for (int x = 0; x < data::GridColumns; x += 7) {
+        for (int y = 0; y < data::GridRows; y += 5) {
+            ASSERT_EQ(grid[data::CellIndex(x, y)], ((1000 + x) * 3 + (2000 + y) * 7) % 30000)
+                << x << ", " << y;
+        }
+    }
+}
