@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,8 +11,11 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "BenchSupport.h"
@@ -234,6 +238,43 @@ void BM_WheelStepAgainstOpenInPairedRounds(benchmark::State& state) {
     state.counters["ratio"] = bench::Median(ratios);
 }
 BENCHMARK(BM_WheelStepAgainstOpenInPairedRounds)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The peak memory of the window's converter child, in MB (VmHWM), or 0 without one.
+double ChildPeakMegabytes() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream status(entry.path() / "status");
+        std::string line;
+        bool mine = false;
+        double peak = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("PPid:", 0) == 0) {
+                mine = std::stol(line.substr(5)) == ::getpid();
+            } else if (line.rfind("VmHWM:", 0) == 0) {
+                peak = std::stod(line.substr(6)) / 1024;
+            }
+        }
+        if (mine && peak > 0) {
+            return peak;
+        }
+    }
+    return 0;
+}
+
+// A 40000 x 40000 raster from the click to the whole raster on the screen, with overviews (a
+// Cloud-Optimized GeoTIFF: GDAL reads a small overview) and without (every pixel is read,
+// strip by strip), with the child's peak memory.
+void BM_OpenLargeRaster(benchmark::State& state) {
+    const bool overviews = state.range(0) == 1;
+    ShownForm form(std::chrono::nanoseconds::zero(),
+                   QString::fromStdString(bench::LargeRaster(overviews)));
+    for (auto _ : state) {
+        form.Click("ButtonOpenFile");
+        QCoreApplication::processEvents();
+    }
+    state.counters["child_peak_mb"] = ChildPeakMegabytes();
+    state.SetLabel(overviews ? "with overviews" : "without overviews");
+}
+BENCHMARK(BM_OpenLargeRaster)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A whole Flood on the window without the pace: every level drawn, shown and its events
 // pumped. Run it with QT_QPA_PLATFORM=xcb in an X server to time the real screen.

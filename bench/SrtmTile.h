@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,24 @@ inline const std::string& Tile() {
         return file;
     }();
     return path;
+}
+
+// A 40000 x 40000 raster made from the tile (bilinear, deflate, 512-pixel tiles), as a
+// Cloud-Optimized GeoTIFF with its overviews, or as a tiled GeoTIFF without any. Made once,
+// which takes minutes; kept in the folder for later runs.
+inline std::string LargeRaster(bool overviews) {
+    const std::string file = (Folder() / (overviews ? "big-cog.tif" : "big-tiled.tif")).string();
+    if (!fs::exists(file)) {
+        const std::string command =
+            std::string(
+                "gdal_translate -q -outsize 40000 40000 -r bilinear -co COMPRESS=DEFLATE ") +
+            (overviews ? "-of COG -co BLOCKSIZE=512 " : "-of GTiff -co TILED=YES ") + Tile() + " " +
+            file;
+        if (std::system(command.c_str()) != 0) {
+            throw std::runtime_error("cannot make " + file);
+        }
+    }
+    return file;
 }
 
 }  // namespace bench
