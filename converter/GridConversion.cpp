@@ -127,31 +127,48 @@ std::optional<std::array<double, 6>> CellTransform(GDALDatasetH window,
                                  t[3], t[4] * across, t[5] * down};
 }
 
-int ReportProgress(double done, const char*, void* data) {
-    (*static_cast<const std::function<void(double)>*>(data))(done);
-    return TRUE;
-}
-
+// The whole window resampled to the plan's size, row by row from the top, in strips of whole
+// rows: each strip reports the share done, since GDAL itself reports nothing while it reads a
+// plain GeoTIFF.
 template <class Value>
-bool ReadInto(GDALRasterBandH band, const ReadPlan& plan, GDALRasterIOExtraArg& extra,
-              GDALDataType type, std::vector<double>& values) {
+bool ReadInto(GDALRasterBandH band, const ReadPlan& plan, GDALRasterIOExtraArg extra,
+              GDALDataType type, const std::function<void(double)>& progress,
+              std::vector<double>& values) {
+    const int width = GDALGetRasterBandXSize(band);
+    const int height = GDALGetRasterBandYSize(band);
     std::vector<Value> read(static_cast<std::size_t>(plan.columns) *
                             static_cast<std::size_t>(plan.rows));
-    if (GDALRasterIOEx(band, GF_Read, 0, 0, GDALGetRasterBandXSize(band),
-                       GDALGetRasterBandYSize(band), read.data(), plan.columns, plan.rows, type, 0,
-                       0, &extra) != CE_None) {
-        return false;
+    const double down = static_cast<double>(height) / plan.rows;
+    const int rowsPerStrip =
+        std::clamp(static_cast<int>(PixelsPerStrip / (width * down)), 1, plan.rows);
+    extra.bFloatingPointWindowValidity = TRUE;
+    extra.dfXOff = 0;
+    extra.dfXSize = width;
+    for (int row = 0; row < plan.rows; row += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, plan.rows - row);
+        extra.dfYOff = row * down;
+        extra.dfYSize = std::min(rows * down, height - extra.dfYOff);
+        const int top = static_cast<int>(std::floor(extra.dfYOff));
+        const int bottom =
+            std::min(height, static_cast<int>(std::ceil(extra.dfYOff + extra.dfYSize)));
+        if (GDALRasterIOEx(band, GF_Read, 0, top, width, bottom - top,
+                           read.data() + static_cast<std::size_t>(row) * plan.columns, plan.columns,
+                           rows, type, 0, 0, &extra) != CE_None) {
+            return false;
+        }
+        if (progress) {
+            progress(static_cast<double>(row + rows) / plan.rows);
+        }
     }
     values.assign(read.begin(), read.end());
     return true;
 }
 
-// The whole window, resampled to the plan's size, row by row from the top.
-bool ReadWindow(GDALRasterBandH band, const ReadPlan& plan, GDALRasterIOExtraArg& extra,
-                std::vector<double>& values) {
+bool ReadWindow(GDALRasterBandH band, const ReadPlan& plan, const GDALRasterIOExtraArg& extra,
+                const std::function<void(double)>& progress, std::vector<double>& values) {
     return ExactInSinglePrecision(GDALGetRasterDataType(band))
-               ? ReadInto<float>(band, plan, extra, GDT_Float32, values)
-               : ReadInto<double>(band, plan, extra, GDT_Float64, values);
+               ? ReadInto<float>(band, plan, extra, GDT_Float32, progress, values)
+               : ReadInto<double>(band, plan, extra, GDT_Float64, progress, values);
 }
 
 void FillGrid(const std::vector<double>& raw, GDALRasterBandH band,
@@ -245,14 +262,12 @@ std::variant<ConversionReport, ConversionError> Convert(const ConversionOptions&
     GDALRasterIOExtraArg extra;
     INIT_RASTERIO_EXTRA_ARG(extra);
     extra.eResampleAlg = resampling->algorithm;
-    if (options.progress &&
-        static_cast<double>(report.pixelColumns) * report.pixelRows >= options.progressFromPixels) {
-        extra.pfnProgress = ReportProgress;
-        extra.pProgressData = const_cast<std::function<void(double)>*>(&options.progress);
-    }
+    const bool showProgress =
+        static_cast<double>(report.pixelColumns) * report.pixelRows >= options.progressFromPixels;
     GDALRasterBandH band = GDALGetRasterBand(handle, 1);
     std::vector<double> raw;
-    if (!ReadWindow(band, report.plan, extra, raw)) {
+    if (!ReadWindow(band, report.plan, extra,
+                    showProgress ? options.progress : std::function<void(double)>(), raw)) {
         return Failure(options.source, GdalReason());
     }
     std::vector<std::int32_t> cells(static_cast<std::size_t>(GridColumns) * GridRows, 0);

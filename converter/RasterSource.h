@@ -41,6 +41,10 @@ std::variant<Dataset, ConversionError> OpenSource(const std::string& source);
 // Whether a virtual raster, or one it is made of, has a band that reads a file as raw bytes.
 bool ReadsRawFiles(GDALDatasetH dataset, int depth = 0);
 
+// A read of a huge raster goes in strips of whole rows of cells, each reading at most about
+// this many raster pixels: the strips report progress, and the memory GDAL takes stays bounded.
+inline constexpr double PixelsPerStrip = 4.0 * 1024 * 1024;
+
 // Single precision holds every value of these types exactly, and GDAL resamples into it
 // faster; other types are read in double precision.
 bool ExactInSinglePrecision(GDALDataType type);

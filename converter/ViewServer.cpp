@@ -28,10 +28,6 @@
 namespace converter {
 namespace {
 
-// A strip of a view reads at most about this many raster pixels at once, so that a view of a
-// huge raster without overviews reports its progress and stays within a bounded memory.
-constexpr double kPixelsPerStrip = 4.0 * 1024 * 1024;
-
 // Whether GDAL ran out of memory since the last reset: its message then names a number of
 // bytes, which says less to a person than that the raster is too large.
 bool outOfMemory = false;
@@ -242,7 +238,7 @@ bool ReadInStrips(GDALRasterBandH band, const exchange::ViewRequest& view,
     const auto resampling = shrinking ? GRIORA_Average : GRIORA_NearestNeighbour;
     const double pixelsPerRow = view.columns * view.across * view.down;
     const int rowsPerStrip =
-        std::clamp(static_cast<int>(kPixelsPerStrip / pixelsPerRow), 1, view.rows);
+        std::clamp(static_cast<int>(PixelsPerStrip / pixelsPerRow), 1, view.rows);
     for (int row = 0; row < view.rows; row += rowsPerStrip) {
         const int rows = std::min(rowsPerStrip, view.rows - row);
         const Window strip{view.left,

@@ -625,3 +625,19 @@ TEST_F(Converter, ViewersChildReportsProgressAndSharesTheCells) {
         }
     }
 }
+
+// A plain GeoTIFF large enough for the progress line: GDAL reports nothing while it reads one,
+// so the read goes in strips and the line moves through several shares to 100%.
+TEST_F(Converter, ProgressLineMovesOnAPlainGeoTiff) {
+    MakeRaster(PathOf("plain.tif"), "GTiff", 4096, 4096, GDT_Int16,
+               [](int x, int y) { return (x + y) % 2000; });
+    const ProgramRun run = RunConverter(PathOf("plain.tif") + " " + PathOf("plain.txt"), "");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    int shares = 0;
+    for (std::size_t at = run.output.find("\rreading: "); at != std::string::npos;
+         at = run.output.find("\rreading: ", at + 1)) {
+        ++shares;
+    }
+    EXPECT_GE(shares, 4) << run.output;
+    EXPECT_NE(run.output.find("\rreading: 100%\n"), std::string::npos) << run.output;
+}
