@@ -1,5 +1,11 @@
 #include "window/Application.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <csignal>
+
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <cstdio>
@@ -62,6 +68,40 @@ void WriteToStandardError(const QString& message) noexcept {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Kelmo"));
     setStyle(new ViewerStyle);
+    CloseOnTerminationSignals();
+}
+
+namespace {
+
+// The write end of the pipe that carries a termination signal into the event loop: a signal
+// handler may do no more than write a byte.
+int signalPipe[2] = {-1, -1};
+
+void TellEventLoop(int signal) {
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &number, 1);
+}
+
+}  // namespace
+
+void TApplication::CloseOnTerminationSignals() {
+    if (signalPipe[0] < 0 && ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;  // the default action, an immediate end, stays
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [] {
+        unsigned char number = 0;
+        while (::read(signalPipe[0], &number, 1) == 1) {
+        }
+        closeAllWindows();
+    });
+    struct sigaction action {};
+    action.sa_handler = TellEventLoop;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

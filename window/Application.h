@@ -9,7 +9,9 @@ namespace window {
 
 // The application object. What a handler throws is caught here and shown in a critical
 // message box (an empty message for anything that is not a std::exception) once the event
-// loop comes round again; the loop goes on meanwhile.
+// loop comes round again; the loop goes on meanwhile. SIGTERM and SIGHUP close the windows as
+// the window manager would, so the program ends as after a close: a running command ends
+// first, a child process goes with the window.
 class TApplication final : public QApplication {
     Q_OBJECT
 
@@ -23,6 +25,7 @@ class TApplication final : public QApplication {
     void SetExceptionPresenter(std::function<void(const QString&)> present);
 
   private:
+    void CloseOnTerminationSignals();
     void QueueException() noexcept;
     void ShowPendingExceptions();
     void ShowException(const QString& message);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program in Xvfb, reading a raster whose pixels never come (a named pipe behind a
-# virtual raster): killed outright, or told to end, it leaves no converter child behind.
+# virtual raster): killed outright, or told to end, it leaves no converter child behind; told
+# to end (SIGTERM, SIGHUP), it ends the read and exits cleanly with code 0.
 # Usage: child-dies-with-viewer.sh VIEWER
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -15,7 +16,7 @@ cat > "$session_work/hang.vrt" <<'VRT'
 <SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>
 VRT
 
-for signal in KILL TERM; do
+for signal in KILL TERM HUP; do
     "$viewer" "$session_work/hang.vrt" &
     pid=$!
     child=
@@ -26,7 +27,11 @@ for signal in KILL TERM; do
     done
     [ -n "$child" ] || session_fail "no converter child started"
     kill -"$signal" "$pid"
-    wait "$pid" 2>/dev/null || true
+    status=0
+    wait "$pid" 2>/dev/null || status=$?
+    if [ "$signal" != KILL ] && [ "$status" -ne 0 ]; then
+        session_fail "the viewer exited with code $status on SIG$signal"
+    fi
     for _ in $(seq 50); do
         kill -0 "$child" 2>/dev/null || break
         sleep 0.1
