@@ -165,6 +165,20 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
         QVERIFY2(messages[0].contains(QStringLiteral("too large")), qPrintable(messages[0]));
     }
 
+    // Escape ends a read that hangs: the grid shown stays, no message, no child left.
+    void escapeEndsAHangingRead() {
+        const QString pipe = files.filePath(QStringLiteral("open/pixels.tif"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe), 0600), 0);
+        const QString hanging = WriteFile(QStringLiteral("open/hang.vrt"),
+                                          VrtOver(QStringLiteral("pixels.tif")).toStdString());
+        form->show();
+        QTimer::singleShot(300, form.get(),
+                           [this] { QTest::keyClick(form.get(), Qt::Key_Escape); });
+        QVERIFY(OpenKeepsTheSample(hanging));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        QVERIFY(!form->Origin().IsRaster());
+    }
+
     // A second file chosen while the first is still being read wins: the first read ends.
     void lastFileChosenWins() {
         const QString second = Raster(QStringLiteral("hills.asc"));
