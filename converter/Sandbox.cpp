@@ -90,6 +90,8 @@ std::string RestrictFiles(const std::vector<std::string>& sourceFolders) {
     for (const char* system : {"/usr", "/lib", "/lib64"}) {
         added = AllowBeneath(ruleset, system, kRead | LANDLOCK_ACCESS_FS_EXECUTE) && added;
     }
+    // Its own entries under /proc, which the C library and the sanitizers read (its maps).
+    added = AllowBeneath(ruleset, "/proc/self", kRead) && added;
     const bool enforced = added && ::syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
     const int error = errno;
     ::close(ruleset);

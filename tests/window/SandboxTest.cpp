@@ -53,6 +53,16 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
         return Cells() == before;
     }
 
+    // A virtual raster whose pixels come from a named pipe that no one writes: its read hangs.
+    QString HangingRaster() {
+        const QString pipe = files.filePath(QStringLiteral("open/pixels.tif"));
+        if (!QFile::exists(pipe) && ::mkfifo(QFile::encodeName(pipe), 0600) != 0) {
+            qFatal("cannot make the pipe");
+        }
+        return WriteFile(QStringLiteral("open/hang.vrt"),
+                         VrtOver(QStringLiteral("pixels.tif")).toStdString());
+    }
+
   private slots:
     void init() {
         MakeForm();
@@ -150,6 +160,11 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
     // A raster whose one block is larger than the child's memory bound (a strip of 3.2 GB that
     // would inflate from nothing): told as too large, the grid kept, the window alive.
     void memoryIsBounded() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP(
+            "the address sanitizer reserves terabytes of address space: RLIMIT_AS cannot "
+            "bound a child built with it");
+#endif
         const QString bomb = files.filePath(QStringLiteral("open/bomb.tif"));
         QCOMPARE(QProcess::execute(
                      QStringLiteral("gdal_create"),
@@ -167,10 +182,7 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
 
     // Escape ends a read that hangs: the grid shown stays, no message, no child left.
     void escapeEndsAHangingRead() {
-        const QString pipe = files.filePath(QStringLiteral("open/pixels.tif"));
-        QCOMPARE(::mkfifo(QFile::encodeName(pipe), 0600), 0);
-        const QString hanging = WriteFile(QStringLiteral("open/hang.vrt"),
-                                          VrtOver(QStringLiteral("pixels.tif")).toStdString());
+        const QString hanging = HangingRaster();
         form->show();
         QTimer::singleShot(300, form.get(),
                            [this] { QTest::keyClick(form.get(), Qt::Key_Escape); });
@@ -182,10 +194,7 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
     // A second file chosen while the first is still being read wins: the first read ends.
     void lastFileChosenWins() {
         const QString second = Raster(QStringLiteral("hills.asc"));
-        const QString pipe = files.filePath(QStringLiteral("open/pixels.tif"));
-        QCOMPARE(::mkfifo(QFile::encodeName(pipe), 0600), 0);
-        const QString hanging = WriteFile(QStringLiteral("open/hang.vrt"),
-                                          VrtOver(QStringLiteral("pixels.tif")).toStdString());
+        const QString hanging = HangingRaster();
         QTimer::singleShot(300, form.get(), [this, second] { Open(second); });
         Open(hanging);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
