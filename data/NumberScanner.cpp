@@ -66,15 +66,6 @@ NumberScanner::Result NumberScanner::UnusualToken(const char* digits, std::from_
     return Take(read.ptr, magnitude, negative, value);
 }
 
-// A line ends at a lone CR, at an LF, or at a CR LF pair, which is counted at its CR. The byte
-// before the cursor is always in the buffer, also when a refill has just dropped the rest.
-void NumberScanner::CountLineBreak(const char* p) {
-    if (*p == '\r' || p[-1] != '\r') {
-        ++line_;
-    }
-    lineStart_ = OffsetOf(p) + 1;
-}
-
 // Zeros before a number's first other digit change nothing, and a file may hold any number of
 // them: they are passed, the buffer refilled as they go. The token's first bytes are kept for
 // the quote before they leave the buffer.

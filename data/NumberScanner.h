@@ -63,7 +63,6 @@ class NumberScanner {
         return Result::Value;
     }
     bool SkipWhitespace();
-    void CountLineBreak(const char* p);
     const char* SkipLeadingZeros(const char* digits);
     // Makes sure that kLookahead bytes from the cursor on, or all that the file has left, are
     // in the buffer. Returns whether any byte is left.
@@ -118,14 +117,24 @@ inline NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
 }
 
 // Passes whitespace, counting line breaks, up to a token with its lookahead in the buffer.
-// Returns false at the end of the file.
+// Returns false at the end of the file. A line ends at a lone CR, at an LF, or at a CR LF pair,
+// counted at its CR; the byte before the cursor is always in the buffer, also right after a
+// refill. The count stays in registers while the run lasts: a file of nothing but line breaks
+// then costs little more than one of spaces.
 inline bool NumberScanner::SkipWhitespace() {
     for (;;) {
-        const char* p = cur_;            // in a register: the member may alias the bytes read
+        const char* p = cur_;  // in a register: the member may alias the bytes read
+        std::int64_t breaks = 0;
+        const char* lastBreak = nullptr;
         for (; IsWhitespace(*p); ++p) {  // the NUL after the last byte read stops it
-            if (*p == '\n' || *p == '\r') {
-                CountLineBreak(p);
-            }
+            const bool lineFeed = *p == '\n';
+            const bool carriageReturn = *p == '\r';
+            breaks += carriageReturn | (lineFeed & (p[-1] != '\r'));
+            lastBreak = lineFeed | carriageReturn ? p : lastBreak;
+        }
+        line_ += breaks;
+        if (lastBreak != nullptr) {
+            lineStart_ = OffsetOf(lastBreak) + 1;
         }
         cur_ = p;
         if (cur_ != end_) {
