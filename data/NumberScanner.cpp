@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 namespace data {
@@ -20,11 +19,6 @@ void AppendPrintable(std::string& text, char c) {
         return;
     }
     AppendEscapedByte(text, byte);
-}
-
-// The largest magnitude that fits in 32 bits with the sign.
-constexpr std::uint64_t LimitOf(bool negative) {
-    return negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
 }
 
 // The digit at which a run of digits, known to pass `limit`, passes it.
@@ -42,21 +36,19 @@ const char* OverflowingDigit(const char* digit, std::uint64_t limit) {
 NumberScanner::NumberScanner(int fd)
     : fd_(fd), buffer_(new char[kChunk + kLookahead + 2]()), cur_(Start()), end_(Start()) {}
 
-NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
-    if (!SkipWhitespace()) {
-        return AtEndOfFile();
-    }
-    tokenOffset_ = OffsetOf(cur_);
-    const bool negative = *cur_ == '-';
-    const char* digits = cur_ + (negative || *cur_ == '+');
+// A number that runs to the end of what is in the buffer, one too big, or a token that is no
+// number. The token still starts at the cursor.
+NumberScanner::Result NumberScanner::UnusualToken(const char* digits, std::from_chars_result read,
+                                                  bool negative, std::int32_t& value) {
     std::uint32_t magnitude = 0;
-    std::from_chars_result read = std::from_chars(digits, end_, magnitude);
     if (read.ptr == end_ && !eof_) {
         digits = SkipLeadingZeros(digits);
         read = std::from_chars(digits, end_, magnitude);
         if (read.ec == std::errc::invalid_argument) {
             read = {digits, std::errc{}};  // zeros alone: the number 0
         }
+    } else {
+        read = std::from_chars(digits, end_, magnitude);
     }
     if (read.ec == std::errc::invalid_argument) {
         return Fail(
@@ -71,18 +63,7 @@ NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
     if (read.ptr == end_ && errno_ != 0) {
         return Fail(Result::ReadError, read.ptr);  // the number may go on in what failed
     }
-    value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
-    cur_ = read.ptr;
-    return Result::Value;
-}
-
-// A line ends at a lone CR, at an LF, or at a CR LF pair, which is counted at its CR. The byte
-// before the cursor is always in the buffer, also when a refill has just dropped the rest.
-void NumberScanner::CountLineBreak(const char* p) {
-    if (*p == '\r' || p[-1] != '\r') {
-        ++line_;
-    }
-    lineStart_ = OffsetOf(p) + 1;
+    return Take(read.ptr, magnitude, negative, value);
 }
 
 // Zeros before a number's first other digit change nothing, and a file may hold any number of

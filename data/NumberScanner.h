@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,8 +51,18 @@ class NumberScanner {
     static constexpr std::ptrdiff_t kLookahead = 32;
     static constexpr std::ptrdiff_t kQuoted = 20;
 
+    // The largest magnitude that fits in 32 bits with the sign.
+    static constexpr std::uint64_t LimitOf(bool negative) {
+        return negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+    }
+    Result UnusualToken(const char* digits, std::from_chars_result read, bool negative,
+                        std::int32_t& value);
+    Result Take(const char* end, std::uint32_t magnitude, bool negative, std::int32_t& value) {
+        value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+        cur_ = end;
+        return Result::Value;
+    }
     bool SkipWhitespace();
-    void CountLineBreak(const char* p);
     const char* SkipLeadingZeros(const char* digits);
     // Makes sure that kLookahead bytes from the cursor on, or all that the file has left, are
     // in the buffer. Returns whether any byte is left.
@@ -88,15 +99,42 @@ class NumberScanner {
     std::string quoted_;
 };
 
+// The common token, a number whole in the buffer, is read here, where the reading loop inlines
+// it; anything else is an unusual token.
+inline NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
+    if (!SkipWhitespace()) {
+        return AtEndOfFile();
+    }
+    tokenOffset_ = OffsetOf(cur_);
+    const bool negative = *cur_ == '-';
+    const char* const digits = cur_ + (negative || *cur_ == '+');
+    std::uint32_t magnitude = 0;
+    const std::from_chars_result read = std::from_chars(digits, end_, magnitude);
+    if (read.ec != std::errc{} || read.ptr == end_ || magnitude > LimitOf(negative)) {
+        return UnusualToken(digits, read, negative, value);
+    }
+    return Take(read.ptr, magnitude, negative, value);
+}
+
 // Passes whitespace, counting line breaks, up to a token with its lookahead in the buffer.
-// Returns false at the end of the file.
+// Returns false at the end of the file. A line ends at a lone CR, at an LF, or at a CR LF pair,
+// counted at its CR; the byte before the cursor is always in the buffer, also right after a
+// refill. The count stays in registers while the run lasts: a file of nothing but line breaks
+// then costs little more than one of spaces.
 inline bool NumberScanner::SkipWhitespace() {
     for (;;) {
-        const char* p = cur_;            // in a register: the member may alias the bytes read
+        const char* p = cur_;  // in a register: the member may alias the bytes read
+        std::int64_t breaks = 0;
+        const char* lastBreak = nullptr;
         for (; IsWhitespace(*p); ++p) {  // the NUL after the last byte read stops it
-            if (*p == '\n' || *p == '\r') {
-                CountLineBreak(p);
-            }
+            const bool lineFeed = *p == '\n';
+            const bool carriageReturn = *p == '\r';
+            breaks += carriageReturn | (lineFeed & (p[-1] != '\r'));
+            lastBreak = lineFeed | carriageReturn ? p : lastBreak;
+        }
+        line_ += breaks;
+        if (lastBreak != nullptr) {
+            lineStart_ = OffsetOf(lastBreak) + 1;
         }
         cur_ = p;
         if (cur_ != end_) {

@@ -7,16 +7,15 @@ namespace render {
 namespace {
 
 // Paints every cell of elevation `low` or `low + 1`, the band that one level of a sweep paints.
-// Every cell is looked at: a level takes a fraction of its hold on the screen that way, and a
-// handler run at the previous level may have replaced the grid.
+// Every cell is looked at, in storage order: a level takes a small part of its hold on the
+// screen that way, and a handler run at the previous level may have replaced the grid.
 void PaintBand(const data::ElevationGridCells& grid, platform::MapSurface& map, std::int64_t low,
                platform::Color color) {
-    for (int x = 0; x < data::GridColumns; ++x) {
-        for (int y = 0; y < data::GridRows; ++y) {
-            const std::int64_t value = grid(x, y);
-            if (value == low || value == low + 1) {
-                map.SetPixel(x, y, color);
-            }
+    const auto cells = grid.Cells();
+    for (std::size_t cell = 0; cell < cells.size(); ++cell) {
+        if (cells[cell] == low || cells[cell] == low + 1) {
+            map.SetPixel(static_cast<int>(cell / data::GridRows),
+                         static_cast<int>(cell % data::GridRows), color);
         }
     }
 }

@@ -5,9 +5,11 @@ tests and lists the faults that no test caught (the survivors).
     python3 tools/mutate.py [--count N] [--seed S] [--with-screen] [PATH ...]
 
 The faults: a comparison flipped or made inclusive, a whole-number constant off by one, an
-arithmetic or logical operator swapped, a statement dropped. By default a random sample of
---count faults over data/, render/, converter/ and the window's commands; name files to take
-only theirs. Builds in build-mutate/ (benchmarks off) and runs every test but the Xvfb ones
+arithmetic or logical operator swapped, a statement dropped, a negation dropped, a boolean
+literal turned, a set of flags grown instead of cut. By default a random sample of --count
+faults over data/, render/, converter/ and the window's commands; --controls takes the window's
+controls instead (the form surface, the track bar, the controls, the retained pictures, the
+paint box, the dialogs), headers included; name files to take only theirs. Builds in build-mutate/ (benchmarks off) and runs every test but the Xvfb ones
 (--with-screen adds them). A fault that does not compile is skipped. The source is always put
 back, also on Ctrl+C. Not part of CI: it takes about half a minute a fault.
 """
@@ -39,6 +41,12 @@ DEFAULT_FILES = [
     *sorted((ROOT / "exchange").glob("*.cpp")),
     ROOT / "window" / "PictureSaving.cpp",
 ]
+CONTROL_FILES = [
+    ROOT / "window" / name
+    for name in ("FormSurface.h", "FormSurface.cpp", "TrackBar.h", "TrackBar.cpp", "QtControls.h",
+                 "QtControls.cpp", "RetainedImage.h", "RetainedImage.cpp", "PaintBox.h",
+                 "PaintBox.cpp", "OpenDialog.cpp", "LevelPace.cpp")
+]
 
 # (name, pattern, replacement): each match of a pattern on a line is one fault.
 OPERATORS = [
@@ -54,6 +62,11 @@ OPERATORS = [
     ("- to +", r"(?<=[\w)\]]) - (?=[\w(])", " + "),
     ("* to /", r"(?<=[\w)\]]) \* (?=[\w(])", " / "),
     ("+= to -=", r" \+= ", " -= "),
+    ("|= to &=", r" \|= ", " &= "),
+    ("&= to |=", r" &= ", " |= "),
+    ("! dropped", r"(?<![\w)\]!=])!(?=[\w(])", ""),
+    ("true to false", r"\btrue\b", "false"),
+    ("false to true", r"\bfalse\b", "true"),
 ]
 CONSTANT = re.compile(r"(?<![\w.'\"])(\d+)(?![\w.'\"])")
 STATEMENT = re.compile(r"^(\s+)(?!return\b|case\b|default\b|break\b|continue\b)[\w:.\->\[\]()*&, ]+"
@@ -114,10 +127,13 @@ def main():
     parser.add_argument("--count", type=int, default=40)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--with-screen", action="store_true")
+    parser.add_argument("--controls", action="store_true",
+                        help="the window's controls instead of the default files")
     parser.add_argument("paths", nargs="*", type=Path)
     options = parser.parse_args()
 
-    files = [p.resolve() for p in options.paths] or DEFAULT_FILES
+    files = ([p.resolve() for p in options.paths] or
+             (CONTROL_FILES if options.controls else DEFAULT_FILES))
     candidates = [(path, *site) for path in files for site in sites(path)]
     random.Random(options.seed).shuffle(candidates)
     print(f"{len(candidates)} possible faults in {len(files)} files; trying {options.count}",
