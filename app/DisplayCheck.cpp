@@ -5,19 +5,31 @@
 #include <cstdlib>
 #include <cstring>
 
-bool X11DisplayMissing() {
+namespace {
+
+bool QtWouldUseX11() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool x11 = platform != nullptr && *platform != '\0'
-                         ? std::strncmp(platform, "xcb", 3) == 0
-                         : wayland == nullptr || *wayland == '\0';
-    if (!x11) {
-        return false;
+    return platform != nullptr && *platform != '\0' ? std::strncmp(platform, "xcb", 3) == 0
+                                                    : wayland == nullptr || *wayland == '\0';
+}
+
+}  // namespace
+
+X11DisplayCheck::X11DisplayCheck() {
+    if (QtWouldUseX11()) {
+        display_ = XOpenDisplay(nullptr);
+        missing_ = display_ == nullptr;
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        return true;
+}
+
+X11DisplayCheck::~X11DisplayCheck() {
+    Release();
+}
+
+void X11DisplayCheck::Release() {
+    if (display_ != nullptr) {
+        XCloseDisplay(static_cast<Display*>(display_));
+        display_ = nullptr;
     }
-    XCloseDisplay(display);
-    return false;
 }

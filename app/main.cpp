@@ -2,15 +2,16 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "DisplayCheck.h"
 #include "data/ElevationState.h"
 #include "window/Application.h"
+#include "window/LocalName.h"
 #include "window/Unit1.h"
 
 namespace {
@@ -26,12 +27,19 @@ struct CommandLine {
     std::optional<QString> file;
 };
 
+// Every byte of the arguments kept: a file's name need not be UTF-8 (window::NameFromLocal).
 QStringList ArgumentsOf(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << window::NameFromLocal(argv[i]);
     }
     return arguments;
+}
+
+// The file named from the current folder, in bytes: Qt's own way reads the folder's name as
+// UTF-8 and may lose bytes of it.
+QString AbsoluteName(const QString& file) {
+    return window::NameFromLocal(std::filesystem::absolute(window::LocalName(file)).string());
 }
 
 void Print(std::FILE* stream, const QString& text) {
@@ -76,7 +84,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (files.isEmpty()) {
         return {};
     }
-    return {std::nullopt, QFileInfo(files.first()).absoluteFilePath()};
+    return {std::nullopt, AbsoluteName(files.first())};
 }
 
 }  // namespace
@@ -86,13 +94,15 @@ int main(int argc, char** argv) {
     if (commandLine.exitNow) {
         return *commandLine.exitNow;
     }
-    if (X11DisplayMissing()) {
-        const char* display = std::getenv("DISPLAY");
+    X11DisplayCheck display;
+    if (display.Missing()) {
+        const char* name = std::getenv("DISPLAY");
         std::fprintf(stderr, "elevation-viewer: cannot connect to the display \"%s\"\n",
-                     display != nullptr ? display : "");
+                     name != nullptr ? name : "");
         return kNoDisplay;
     }
     window::TApplication Application(argc, argv);
+    display.Release();  // Qt holds its own connection now
     window::TForm1 Form1(State);
     Form1.show();
     if (commandLine.file) {

@@ -268,7 +268,7 @@ std::variant<ConversionReport, ConversionError> Convert(const ConversionOptions&
     std::vector<double> raw;
     if (!ReadWindow(band, report.plan, extra,
                     showProgress ? options.progress : std::function<void(double)>(), raw)) {
-        return Failure(options.source, GdalReason());
+        return Failure(options.source, Concat({"its pixels cannot be read: ", GdalReason()}));
     }
     std::vector<std::int32_t> cells(static_cast<std::size_t>(GridColumns) * GridRows, 0);
     FillGrid(raw, band, options, report, cells);
@@ -276,6 +276,18 @@ std::variant<ConversionReport, ConversionError> Convert(const ConversionOptions&
         return Failure(options.output, Concat({"cannot be written: ", *reason}));
     }
     return report;
+}
+
+// The files GDAL reads for the dataset: the source, its headers and side files, a virtual
+// raster's sources.
+std::vector<std::string> DatasetFiles(GDALDatasetH dataset) {
+    std::vector<std::string> files;
+    char** list = GDALGetFileList(dataset);
+    for (char** file = list; file != nullptr && *file != nullptr; ++file) {
+        files.emplace_back(*file);
+    }
+    CSLDestroy(list);
+    return files;
 }
 
 }  // namespace
@@ -356,10 +368,11 @@ std::variant<ConversionReport, ConversionError> ConvertToGrid(const ConversionOp
     if (auto* error = std::get_if<ConversionError>(&source)) {
         return *error;
     }
-    if (const auto reason = RefuseOutput(options.source, options.output)) {
+    const auto dataset = static_cast<GDALDatasetH>(std::get<Dataset>(source).get());
+    if (const auto reason = RefuseOutput(options.source, DatasetFiles(dataset), options.output)) {
         return Failure(options.output, *reason);
     }
-    return Convert(options, static_cast<GDALDatasetH>(std::get<Dataset>(source).get()));
+    return Convert(options, dataset);
 }
 
 }  // namespace converter

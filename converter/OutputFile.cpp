@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "data/OutputTarget.h"
+
 namespace converter {
 namespace {
 
@@ -17,21 +19,6 @@ namespace fs = std::filesystem;
 
 std::string SystemError(int error) {
     return std::strerror(error);
-}
-
-// The file a chain of symbolic links at `path` ends in, existing or not: writing goes there and
-// the links stay. Gives up after as many links as the system itself follows.
-std::string FollowLinks(std::string path) {
-    for (int hop = 0; hop < 40; ++hop) {
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
-        if (length < 0) {
-            return path;
-        }
-        const fs::path next(std::string(target, static_cast<std::size_t>(length)));
-        path = next.is_absolute() ? next.string() : (fs::path(path).parent_path() / next).string();
-    }
-    return path;
 }
 
 // The temporary file being written, for the signal handler to remove. Fixed storage: a handler
@@ -110,28 +97,18 @@ std::optional<std::string> WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> RefuseOutput(const std::string& source, const std::string& output) {
-    struct stat target {};
-    if (::stat(output.c_str(), &target) != 0) {
-        return std::nullopt;  // nothing there yet; the folder's own faults come with the write
+std::optional<std::string> RefuseOutput(const std::string& source,
+                                        const std::vector<std::string>& datasetFiles,
+                                        const std::string& output) {
+    std::vector<data::KeptFile> kept{{source, "the source raster itself"}};
+    for (const std::string& file : datasetFiles) {
+        kept.push_back({file, "a file of the source raster's dataset"});
     }
-    struct stat raster {};
-    if (::stat(source.c_str(), &raster) == 0 && raster.st_dev == target.st_dev &&
-        raster.st_ino == target.st_ino) {
-        return std::string("it is the source raster itself");
-    }
-    if (!S_ISREG(target.st_mode)) {
-        return "cannot be written: " +
-               (S_ISDIR(target.st_mode) ? SystemError(EISDIR) : std::string("not a regular file"));
-    }
-    if (::access(output.c_str(), W_OK) != 0) {
-        return "cannot be written: " + SystemError(errno);
-    }
-    return std::nullopt;
+    return data::RefuseOutput(output, kept);
 }
 
 std::optional<std::string> WriteAtomically(const std::string& output, const std::string& text) {
-    const std::string target = FollowLinks(output);
+    const std::string target = data::FollowLinks(output);
     struct stat existing {};
     const mode_t mode =
         ::stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : ModeForNewFile();

@@ -2,13 +2,16 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace converter {
 
-// Why `output` may not be written for `source`, or nothing. Refused: the source itself (the
-// same device and inode, through any hard or symbolic link), something that is not a regular
-// file (a device, a pipe, a folder), and an existing file that `open` would not let us write.
-std::optional<std::string> RefuseOutput(const std::string& source, const std::string& output);
+// Why `output` may not be written for `source`, or nothing: the rules of data::RefuseOutput,
+// with the source itself and the other files of its dataset (`datasetFiles`, as GDAL lists
+// them: a header, a projection file, a virtual raster's tiles) kept.
+std::optional<std::string> RefuseOutput(const std::string& source,
+                                        const std::vector<std::string>& datasetFiles,
+                                        const std::string& output);
 
 // Writes `text` to a short-named file in the output's folder and renames it onto the output,
 // so a reader never sees half a grid. A symbolic link at `output` is followed: the file it

@@ -6,11 +6,13 @@
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "data/PrintableName.h"
+#include "data/ReadableFile.h"
 
 namespace converter {
 
@@ -22,11 +24,52 @@ std::string Concat(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
+namespace {
+
+bool PartOfName(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '/';
+}
+
+bool IsQuote(char c) {
+    return c == '\'' || c == '`' || c == '"';
+}
+
+// Whether GDAL's `reason` names `file`: quoted (`dem.tif' not recognized), in front of a colon
+// at the start (dem.tif: No such file), or as a word of its own when it looks like a path. A
+// short name in a sentence is a word of the sentence: "a" in "not a regular file", "dir" in
+// "directory".
+bool NamesFile(std::string_view reason, std::string_view file) {
+    const bool pathLike = file.find_first_of("/.") != std::string_view::npos;
+    for (std::size_t at = reason.find(file); at != std::string_view::npos && !file.empty();
+         at = reason.find(file, at + 1)) {
+        const std::size_t end = at + file.size();
+        const char before = at == 0 ? ' ' : reason[at - 1];
+        const char after = end == reason.size() ? ' ' : reason[end];
+        const bool quoted = IsQuote(before) && IsQuote(after);
+        const bool leading = at == 0 && after == ':';
+        const bool word =
+            !PartOfName(before) && !PartOfName(after) &&
+            (after != '.' || end + 1 == reason.size() || !PartOfName(reason[end + 1]));
+        if (quoted || leading || (pathLike && word)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 ConversionError Failure(const std::string& file, const std::string& reason,
                         ConversionError::Kind kind) {
+    // GDAL's sentences end with a full stop; every reason here ends without one, so that a
+    // message built around it ends with one.
+    std::string_view told = reason;
+    while (!told.empty() && (told.back() == '.' || told.back() == ' ' || told.back() == '\n')) {
+        told.remove_suffix(1);
+    }
     // GDAL's own messages often name the file already: then it is not named twice.
-    const std::string printable = data::PrintableName(reason);
-    if (reason.find(file) != std::string::npos) {
+    const std::string printable = data::PrintableName(told);
+    if (NamesFile(told, file)) {
         return {kind, printable};
     }
     return {kind, Concat({data::PrintableName(file), ": ", printable})};
@@ -39,22 +82,18 @@ std::string GdalReason() {
 
 namespace {
 
-// A source named as a local path must be a regular file with something in it: GDAL would wait
-// for ever on a named pipe, and on a kernel file that calls itself regular and empty but whose
-// read blocks (/proc/kmsg). Names that GDAL resolves itself (/vsizip/..., a driver's prefix)
-// stay GDAL's.
+// A source named as a local path must be a file that may be read (data::RefuseToRead): GDAL
+// would wait for ever on a named pipe, and a kernel file's read can consume what it shows
+// (/proc/kmsg). A folder stays GDAL's (some formats are folders), and so do names that GDAL
+// resolves itself (/vsizip/..., a driver's prefix).
 std::optional<std::string> RefuseSource(const std::string& source) {
     struct stat status {};
-    if (::stat(source.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+    struct statfs filesystem {};
+    if (::stat(source.c_str(), &status) != 0 || S_ISDIR(status.st_mode) ||
+        ::statfs(source.c_str(), &filesystem) != 0) {
         return std::nullopt;
     }
-    if (!S_ISREG(status.st_mode)) {
-        return std::string("not a regular file");
-    }
-    if (status.st_size == 0) {
-        return std::string("the file is empty");
-    }
-    return std::nullopt;
+    return data::RefuseToRead(status, filesystem);
 }
 
 }  // namespace

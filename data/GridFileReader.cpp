@@ -1,6 +1,7 @@
 #include "data/GridFileReader.h"
 
 #include "data/NumberScanner.h"
+#include "data/ReadableFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,10 +39,10 @@ class FileHandle {
 
 // Opens the file for reading; on failure returns -1 and sets `reason`. The open never waits:
 // a named pipe without a writer would otherwise block the window's thread in open(), and a
-// device may answer a blocking open in its own time. Only a regular file is a grid file; a
-// directory, pipe, device or socket is refused once it is open, before anything is read. The
-// reads do not wait either: a "regular" file whose read blocks (/proc/kmsg) fails with EAGAIN,
-// which is told as a read that failed; an ordinary file never answers so.
+// device may answer a blocking open in its own time. Only a regular file with something in it
+// is a grid file (RefuseToRead): anything else is refused once it is open, before anything is
+// read. The reads do not wait either: a file whose read blocks fails with EAGAIN, which is told
+// as a read that failed; an ordinary file never answers so.
 int OpenForReading(const std::string& path, std::string& reason) {
     // The system ends a name at NUL: a name holding one (a dropped URL with %00) would open
     // another file.
@@ -54,18 +55,12 @@ int OpenForReading(const std::string& path, std::string& reason) {
         reason = SystemError(errno);
         return -1;
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        reason = SystemError(errno);
-    } else if (S_ISDIR(status.st_mode)) {
-        reason = SystemError(EISDIR);
-    } else if (!S_ISREG(status.st_mode)) {
-        reason = "not a regular file";
-    } else {
-        return fd;
+    if (auto refused = RefuseToReadOpenFile(fd)) {
+        reason = std::move(*refused);
+        ::close(fd);
+        return -1;
     }
-    ::close(fd);
-    return -1;
+    return fd;
 }
 
 ReadReport::Outcome OutcomeOf(NumberScanner::Result result) {
@@ -97,10 +92,11 @@ void RecordFailure(ReadReport& report, NumberScanner& scanner, NumberScanner::Re
     }
 }
 
-// Reads one column, bottom row first. Returns false once a read has failed: the failed cell
-// keeps a saturated value or becomes 0, and the cells above it become 0.
+// Reads one column (or the part of it still to be read), bottom row first. Returns false once a
+// read has failed: the failed cell keeps a saturated value or becomes 0, and the cells above it
+// become 0.
 bool ReadColumn(NumberScanner& scanner, std::span<std::int32_t> column, ReadReport& report) {
-    for (int y = GridRows - 1; y >= 0; --y) {
+    for (int y = static_cast<int>(column.size()) - 1; y >= 0; --y) {
         std::int32_t value = 0;
         const NumberScanner::Result result = scanner.Next(value);
         if (result != NumberScanner::Result::Value) {
@@ -118,28 +114,61 @@ bool ReadColumn(NumberScanner& scanner, std::span<std::int32_t> column, ReadRepo
 
 }  // namespace
 
+namespace {
+
+// Follows the whole numbers and whitespace of a file's start, byte by byte: whether anything
+// else came (a decimal point, a letter, a sign without digits after it).
+class WholeNumbersOnly {
+  public:
+    bool Take(std::span<const char> bytes) {
+        for (const char c : bytes) {
+            if (NumberScanner::IsWhitespace(c)) {
+                if (state_ == State::Sign) {
+                    return false;
+                }
+                state_ = State::Between;
+            } else if (c >= '0' && c <= '9') {
+                state_ = State::Digits;
+            } else if ((c == '-' || c == '+') && state_ == State::Between) {
+                state_ = State::Sign;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+    // At the end of the file a sign waits for digits that never come.
+    bool TakeEnd() const { return state_ != State::Sign; }
+
+  private:
+    enum class State { Between, Sign, Digits };
+    State state_ = State::Between;
+};
+
+}  // namespace
+
 FileKind ClassifyFile(const std::string& path) {
     std::string reason;
     FileHandle file(OpenForReading(path, reason));
     if (file.Get() < 0) {
         return FileKind::CannotOpen;
     }
-    constexpr std::size_t kLookedAt = 64 * 1024;
+    WholeNumbersOnly start;
     char bytes[4096];
-    for (std::size_t seen = 0; seen < kLookedAt;) {
-        const ssize_t n = ::read(file.Get(), bytes, sizeof bytes);
+    for (std::size_t seen = 0; seen < kClassifiedBytes;) {
+        const ssize_t n =
+            ::read(file.Get(), bytes, std::min(sizeof bytes, kClassifiedBytes - seen));
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            break;  // only whitespace, or a read that fails: the reader tells which
+        if (n < 0) {
+            return FileKind::GridText;  // a read that fails: the reader tells it
         }
-        const char* end = bytes + n;
-        const char* first =
-            std::find_if_not(static_cast<const char*>(bytes), end, NumberScanner::IsWhitespace);
-        if (first != end) {
-            const bool number = (*first >= '0' && *first <= '9') || *first == '-' || *first == '+';
-            return number ? FileKind::GridText : FileKind::Other;
+        if (n == 0) {
+            return start.TakeEnd() ? FileKind::GridText : FileKind::Other;
+        }
+        if (!start.Take({bytes, static_cast<std::size_t>(n)})) {
+            return FileKind::Other;
         }
         seen += static_cast<std::size_t>(n);
     }
@@ -155,14 +184,31 @@ ReadReport ReadElevationGridFile(const std::string& path, ElevationState& state,
         return report;
     }
     NumberScanner scanner(file.Get());
+    // The first value decides whether the grid is touched at all: a file without a single
+    // number in front (a text, a picture) leaves the grid held as it was.
+    std::int32_t first = 0;
+    const NumberScanner::Result firstResult = scanner.Next(first);
+    if (firstResult != NumberScanner::Result::Value &&
+        firstResult != NumberScanner::Result::OutOfRange) {
+        RecordFailure(report, scanner, firstResult);
+        return report;
+    }
     const std::span<std::int32_t, GridCellCount> cells = state.ElevationGrid.Overwrite();
-    bool reading = true;
+    cells[static_cast<std::size_t>(CellIndex(0, GridRows - 1))] = first;
+    bool reading = firstResult == NumberScanner::Result::Value;
+    if (reading) {
+        ++report.valuesRead;
+    } else {
+        RecordFailure(report, scanner, firstResult);
+    }
     for (int x = 0; x < GridColumns; ++x) {
         const auto column = cells.subspan(static_cast<std::size_t>(CellIndex(x, 0)), GridRows);
+        // The first column's bottom cell holds the first value already.
+        const auto rest = x == 0 ? column.first(GridRows - 1) : column;
         if (reading) {
-            reading = ReadColumn(scanner, column, report);
+            reading = ReadColumn(scanner, rest, report);
         } else {
-            std::fill(column.begin(), column.end(), 0);
+            std::fill(rest.begin(), rest.end(), 0);
         }
         progress.SetPosition(x);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "data/ElevationState.h"
@@ -19,12 +20,15 @@ namespace data {
 ReadReport ReadElevationGridFile(const std::string& path, ElevationState& state,
                                  platform::ProgressBar& progress);
 
-// What a file is to the Open command: a grid file (its first byte past whitespace is a digit
-// or a sign, or it holds nothing but whitespace as far as looked), something else (a raster for
-// the converter to try), or a file that cannot be opened, which the reader reports itself.
+// What a file is to the Open command: a grid file (its first kClassifiedBytes hold nothing but
+// whole numbers and whitespace), something else (a raster for the converter to try: an XYZ
+// text raster's decimals, an ASCII grid's header), or a file that cannot be opened, which the
+// reader reports itself.
 enum class FileKind { GridText, Other, CannotOpen };
+inline constexpr std::size_t kClassifiedBytes = 64 * 1024;
 
-// Looks at no more than the first 64 KiB, and never waits: a pipe or a device is CannotOpen.
+// Looks at no more than the first kClassifiedBytes, and never waits: a pipe or a device is
+// CannotOpen, before anything is read.
 FileKind ClassifyFile(const std::string& path);
 
 }  // namespace data

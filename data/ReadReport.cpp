@@ -51,9 +51,15 @@ std::string DescribeReadReport(std::string_view fileName, const ReadReport& repo
         default:
             break;
     }
-    return Concat({Quoted(PrintableName(fileName)), ", line ", ToDecimal(report.line), ", column ",
-                   ToDecimal(report.column), ": ", WhatStopped(report), ".\n",
-                   ToDecimal(report.valuesRead), " of the ", ToDecimal(GridCellCount),
+    const std::string where =
+        Concat({Quoted(PrintableName(fileName)), ", line ", ToDecimal(report.line), ", column ",
+                ToDecimal(report.column), ": ", WhatStopped(report), ".\n"});
+    if (report.GridKept()) {
+        return Concat({where,
+                       "Not one number could be read: it is not a grid file. The "
+                       "elevations held before are kept."});
+    }
+    return Concat({where, ToDecimal(report.valuesRead), " of the ", ToDecimal(GridCellCount),
                    " values were read; the remaining cells are set to 0 (no data)."});
 }
 

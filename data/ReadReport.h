@@ -25,6 +25,12 @@ struct ReadReport {
     std::string reason;  // the system's words, for CannotOpen and ReadError
 
     bool Complete() const { return outcome == Outcome::Complete; }
+    // Whether the grid was left as it was: the file could not be opened, or not one number
+    // could be read from it.
+    bool GridKept() const {
+        return outcome == Outcome::CannotOpen ||
+               (valuesRead == 0 && outcome != Outcome::Complete && outcome != Outcome::OutOfRange);
+    }
 };
 
 // One or two sentences for a message box, naming the file; empty for a complete read.

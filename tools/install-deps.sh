@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     xvfb xdotool imagemagick x11-utils libx11-dev
     libgdal-dev gdal-bin desktop-file-utils
+    qt6-image-formats-plugins librsvg2-bin
 )
 
 missing=()

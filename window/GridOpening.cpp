@@ -1,22 +1,14 @@
 #include "window/GridOpening.h"
 
-#include <QFile>
 #include <vector>
 
 #include "data/GridFileReader.h"
 #include "data/PrintableName.h"
+#include "window/LocalName.h"
 #include "window/MessageBox.h"
 #include "window/RasterSession.h"
 
 namespace window {
-namespace {
-
-std::string LocalName(const QString& file) {
-    return QFile::encodeName(file).toStdString();
-}
-
-}  // namespace
-
 GridOpening::GridOpening(data::ElevationState& state, platform::ProgressBar& progress,
                          Presenter present)
     : state_(state),
@@ -82,7 +74,7 @@ bool GridOpening::ShowView(const origin::View& view) {
     if (outcome.kind != RasterSession::Outcome::Kind::Done) {
         present_(QStringLiteral("Cannot show this part of \"%1\": %2.\nThe elevations shown are "
                                 "kept.")
-                     .arg(ShownName(QFile::decodeName(origin_.source.c_str())), outcome.reason));
+                     .arg(ShownName(NameFromLocal(origin_.source)), outcome.reason));
         return false;
     }
     origin_.view = view;
@@ -98,13 +90,14 @@ void GridOpening::Cancel() {
 }
 
 void GridOpening::ReadGridFile(const QString& file) {
-    const data::ReadReport report = data::ReadElevationGridFile(LocalName(file), state_, progress_);
-    if (report.outcome != data::ReadReport::Outcome::CannotOpen) {
+    const std::string name = LocalName(file);
+    const data::ReadReport report = data::ReadElevationGridFile(name, state_, progress_);
+    if (!report.GridKept()) {
         session_.reset();
-        origin_ = {LocalName(file), std::nullopt, {}};
+        origin_ = {name, std::nullopt, {}};
     }
     if (!report.Complete()) {
-        present_(QString::fromStdString(data::DescribeReadReport(file.toStdString(), report)));
+        present_(QString::fromStdString(data::DescribeReadReport(name, report)));
     }
 }
 

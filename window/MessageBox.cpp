@@ -1,6 +1,7 @@
 #include "window/MessageBox.h"
 
 #include "data/PrintableName.h"
+#include "window/LocalName.h"
 
 namespace window {
 
@@ -13,7 +14,7 @@ void ShowPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& ti
 }
 
 QString ShownName(const QString& file) {
-    return QString::fromStdString(data::PrintableName(file.toStdString()));
+    return QString::fromStdString(data::PrintableName(LocalName(file)));
 }
 
 }  // namespace window

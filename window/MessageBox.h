@@ -13,7 +13,8 @@ namespace window {
 void ShowPlainMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                       const QString& text);
 
-// A file name as a message shows it: control bytes escaped, as the reader's messages do.
+// A file name as a message shows it: control bytes and bytes outside UTF-8 escaped, as the
+// reader's messages do.
 QString ShownName(const QString& file);
 
 }  // namespace window

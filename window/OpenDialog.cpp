@@ -103,9 +103,11 @@ TOpenDialog::~TOpenDialog() = default;
 std::optional<QString> TOpenDialog::AskUser(QWidget* parent) {
     if (!dialog_) {
         dialog_ = std::make_unique<SingleFileDialog>(parent, QString(), QDir::currentPath());
-        // The filters read by their names alone, the grid files' first.
+        // The filters read by their names alone, the grid files' first; a raster of a format
+        // the second does not list is found under the third.
         dialog_->setOption(QFileDialog::HideNameFilterDetails);
-        dialog_->setNameFilters({QStringLiteral("TXT files (*.txt)"), kRasterFilter});
+        dialog_->setNameFilters(
+            {QStringLiteral("TXT files (*.txt)"), kRasterFilter, QStringLiteral("All files (*)")});
         dialog_->setAcceptMode(QFileDialog::AcceptOpen);
         dialog_->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
     }

@@ -1,13 +1,25 @@
 #include "window/PictureSaving.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "data/ElevationState.h"
+#include "data/OutputTarget.h"
 #include "window/FormSurface.h"
+#include "window/LocalName.h"
+#include "window/MessageBox.h"
 #include "window/OpenDialog.h"
 
 namespace window {
@@ -22,9 +34,94 @@ std::optional<QString> WriteAtomically(const QString& path,
     return std::nullopt;
 }
 
-QString WorldFilePath(const QString& picture) {
-    const QFileInfo info(picture);
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".pgw"));
+// A picture format that Qt writes, and the suffix of its world file: the first and last letters
+// of the picture's suffix and a w, as GIS tools look for it.
+struct PictureFormat {
+    const char* suffix;
+    const char* qtName;
+    const char* worldSuffix;
+};
+constexpr PictureFormat kFormats[] = {
+    {"png", "PNG", "pgw"},  {"jpg", "JPEG", "jgw"},  {"jpeg", "JPEG", "jgw"},
+    {"tif", "TIFF", "tfw"}, {"tiff", "TIFF", "tfw"}, {"bmp", "BMP", "bpw"},
+};
+
+QString SuffixOf(const QString& name) {
+    return QFileInfo(name).suffix();
+}
+
+// The format that the name's suffix asks for, when Qt writes it here (TIFF needs a plugin).
+const PictureFormat* FormatOf(const QString& name) {
+    const QString suffix = SuffixOf(name).toLower();
+    for (const PictureFormat& format : kFormats) {
+        if (suffix == QLatin1String(format.suffix) &&
+            QImageWriter::supportedImageFormats().contains(format.suffix)) {
+            return &format;
+        }
+    }
+    return nullptr;
+}
+
+QString WithPngSuffix(const QString& name) {
+    const QString suffix = SuffixOf(name);
+    return (suffix.isEmpty() ? name + QLatin1Char('.') : name.chopped(suffix.size())) +
+           QStringLiteral("png");
+}
+
+// The world file's name: the picture's, its suffix replaced, in the suffix's case.
+QString WorldFileName(const QString& picture, const PictureFormat& format) {
+    const QString suffix = SuffixOf(picture);
+    const QString world = QLatin1String(format.worldSuffix);
+    return picture.chopped(suffix.size()) +
+           (suffix == suffix.toUpper() && suffix != suffix.toLower() ? world.toUpper() : world);
+}
+
+QString Followed(const QString& name) {
+    return NameFromLocal(data::FollowLinks(LocalName(name)));
+}
+
+bool Exists(const QString& name) {
+    struct stat status {};
+    return ::stat(LocalName(name).c_str(), &status) == 0;
+}
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return text;
+}
+
+// Whether `file` lies in the raster's folder and carries its name (dem.tif: dem, dem.*), as
+// the files of its dataset do. Letter case aside: GDAL looks for DEM.TFW as well. The raster is
+// taken as named and with its links followed, since GDAL looks beside the name it is given.
+bool BesideWithRastersName(const std::string& file, const std::string& raster) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(file).parent_path(), error);
+    const std::string name = Lowered(fs::path(file).filename().string());
+    for (const fs::path& named : {fs::absolute(raster), fs::weakly_canonical(raster, error)}) {
+        const std::string stem = Lowered(named.stem().string());
+        if (fs::weakly_canonical(named.parent_path(), error) == folder &&
+            (name == stem || name.starts_with(stem + '.'))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> RefusePictureFile(const QString& file,
+                                         const std::vector<data::KeptFile>& kept,
+                                         const origin::GridOrigin& origin) {
+    const std::string local = LocalName(file);
+    if (const auto refused = data::RefuseOutput(local, kept)) {
+        return QString::fromStdString(*refused);
+    }
+    if (origin.IsRaster() && BesideWithRastersName(local, origin.source)) {
+        return QStringLiteral(
+            "it would be a file of the open raster's dataset (it lies beside "
+            "the raster and carries its name)");
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -48,18 +145,93 @@ QString WorldFileText(const GeoTransform& t) {
     return text;
 }
 
-std::optional<QString> SavePicture(const QImage& picture, const QString& path,
+PictureTarget TargetFor(const QString& chosen) {
+    const QString name = FormatOf(chosen) != nullptr ? chosen : WithPngSuffix(chosen);
+    const QString picture = Followed(name);
+    // Through a link to a name that is no picture's, the name chosen says.
+    const PictureFormat* format = FormatOf(picture);
+    if (format == nullptr) {
+        format = FormatOf(name);
+    }
+    return PictureTarget{name, picture, format->qtName, Followed(WorldFileName(picture, *format))};
+}
+
+std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::GridOrigin& origin) {
+    std::vector<data::KeptFile> kept;
+    if (!origin.source.empty()) {
+        kept.push_back({origin.source, origin.IsRaster() ? "the open raster itself"
+                                                         : "the open grid file itself"});
+    }
+    if (const auto refused = RefusePictureFile(target.picture, kept, origin)) {
+        return refused;
+    }
+    if (target.world == target.picture) {
+        return QStringLiteral("its world file \"%1\" is a link to the picture itself")
+            .arg(ShownName(target.world));
+    }
+    kept.push_back({LocalName(target.picture), "the picture itself"});
+    if (const auto refused = RefusePictureFile(target.world, kept, origin)) {
+        return QStringLiteral("its world file \"%1\": %2").arg(ShownName(target.world), *refused);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ReplaceQuestion(const PictureTarget& target, bool georeferenced) {
+    const bool picture = Exists(target.picture);
+    const bool world = Exists(target.world);
+    const QString p = ShownName(target.picture);
+    const QString w = ShownName(target.world);
+    if (picture && world) {
+        return georeferenced ? QStringLiteral("Replace \"%1\" and its world file \"%2\"?").arg(p, w)
+                             : QStringLiteral(
+                                   "Replace \"%1\" and remove its world file \"%2\", which "
+                                   "would place the new picture wrongly?")
+                                   .arg(p, w);
+    }
+    if (picture) {
+        return georeferenced ? QStringLiteral(
+                                   "Replace \"%1\"? Its world file \"%2\" is "
+                                   "written beside it.")
+                                   .arg(p, w)
+                             : QStringLiteral("Replace \"%1\"?").arg(p);
+    }
+    if (world) {
+        return georeferenced ? QStringLiteral(
+                                   "Replace the world file \"%2\" beside the new "
+                                   "picture \"%1\"?")
+                                   .arg(p, w)
+                             : QStringLiteral(
+                                   "Remove the world file \"%2\", which would place "
+                                   "the new picture \"%1\" wrongly?")
+                                   .arg(p, w);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SavePicture(const QImage& picture, const PictureTarget& target,
                                    const std::optional<GeoTransform>& transform) {
-    if (auto failure = WriteAtomically(
-            path, [&picture](QSaveFile& file) { return picture.save(&file, "PNG"); })) {
+    if (auto failure = WriteAtomically(target.picture, [&](QSaveFile& file) {
+            return picture.save(&file, target.format.constData());
+        })) {
         return failure;
     }
     if (!transform) {
+        if (::unlink(LocalName(target.world).c_str()) != 0 && errno != ENOENT) {
+            return QStringLiteral(
+                       "the world file \"%1\" that stood beside it cannot be "
+                       "removed: %2")
+                .arg(ShownName(target.world), QString::fromLocal8Bit(std::strerror(errno)));
+        }
         return std::nullopt;
     }
     const QByteArray world = WorldFileText(*transform).toLatin1();
-    return WriteAtomically(WorldFilePath(path),
-                           [&world](QSaveFile& file) { return file.write(world) == world.size(); });
+    if (auto failure = WriteAtomically(target.world, [&world](QSaveFile& file) {
+            return file.write(world) == world.size();
+        })) {
+        return QStringLiteral("its world file \"%1\" cannot be written: %2")
+            .arg(ShownName(target.world), *failure);
+    }
+    return std::nullopt;
 }
 
 TSaveDialog::TSaveDialog() = default;
@@ -71,15 +243,32 @@ std::optional<QString> TSaveDialog::Execute(QWidget* parent) {
     }
     if (!dialog_) {
         dialog_ = std::make_unique<CompletionHidingFileDialog>(
-            parent, QStringLiteral("Save picture"), QDir::currentPath(),
-            QStringLiteral("PNG pictures (*.png)"));
+            parent, QStringLiteral("Save picture"), QDir::currentPath());
+        dialog_->setNameFilters({QStringLiteral("PNG pictures (*.png)"),
+                                 QStringLiteral("JPEG pictures (*.jpg *.jpeg)"),
+                                 QStringLiteral("TIFF pictures (*.tif *.tiff)"),
+                                 QStringLiteral("BMP pictures (*.bmp)")});
         dialog_->setAcceptMode(QFileDialog::AcceptSave);
         dialog_->setDefaultSuffix(QStringLiteral("png"));
+        // The save asks itself, naming the world file beside the picture too.
+        dialog_->setOption(QFileDialog::DontConfirmOverwrite);
     }
     if (dialog_->exec() != QDialog::Accepted || dialog_->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return dialog_->selectedFiles().first();
+}
+
+bool TSaveDialog::Confirm(QWidget* parent, const QString& question) {
+    if (confirm_) {
+        return confirm_(question);
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Save picture"), QString(),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(question);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 }  // namespace window

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+
+#include "origin/GridOrigin.h"
 
 class QWidget;
 
@@ -26,16 +30,44 @@ QImage MapPicture(FormSurface& surface);
 // The six lines of a world file for a picture placed by `transform` (centres of pixels).
 QString WorldFileText(const GeoTransform& transform);
 
-// Writes the picture as a PNG, atomically, and with a transform also its world file beside it
-// (the name's suffix made .pgw). Returns the reason of a failure, or nothing.
-std::optional<QString> SavePicture(const QImage& picture, const QString& path,
+// Where a saved picture and its world file go, decided before anything is written.
+struct PictureTarget {
+    QString chosen;     // the name as chosen, or as corrected to .png
+    QString picture;    // the file written: `chosen` with its symbolic links followed
+    QByteArray format;  // as Qt names it: "PNG", "JPEG", "TIFF", "BMP"
+    QString world;      // the world file: beside `picture`, with its links followed
+};
+
+// The target for a name chosen in the save dialog. The format follows the name of the file
+// actually written (.png, .jpg or .jpeg, .tif or .tiff, .bmp, in any case, as far as Qt writes
+// it here), or the name chosen when that is a link to a name of no picture's; a name with any
+// other suffix, or none, is given .png instead. The world file is the picture's name with its
+// format's world file suffix (.pgw, .jgw, .tfw, .bpw), so the two never share a name.
+PictureTarget TargetFor(const QString& chosen);
+
+// Why the picture may not be saved there, or nothing: the converter's output rules
+// (data::RefuseOutput) for the picture and its world file, with the file on the map kept. For a
+// raster, whose dataset only GDAL could list, that is the raster itself and every file beside
+// it that carries its name (dem.tif: dem.tfw, dem.prj, dem.tif.aux.xml, and dem.png too).
+std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::GridOrigin& origin);
+
+// The question to ask before a save replaces or removes files that stand there now, naming the
+// picture and its world file; nothing when neither stands there. `georeferenced`: a world file
+// is written; otherwise one that stands there is removed.
+std::optional<QString> ReplaceQuestion(const PictureTarget& target, bool georeferenced);
+
+// Writes the picture atomically, in its format. With a transform its world file is written
+// beside it; without one, a world file left there from an earlier picture is removed, since it
+// would place this one wrongly. Returns the reason of a failure, or nothing.
+std::optional<QString> SavePicture(const QImage& picture, const PictureTarget& target,
                                    const std::optional<GeoTransform>& transform);
 
-// Qt's own save dialog for a PNG picture, kept for the whole run like the Open dialog. A test
-// answers it through AnswerWith.
+// Qt's own save dialog for a picture, kept for the whole run like the Open dialog, and the
+// question before files are replaced. A test answers both through AnswerWith and ConfirmWith.
 class TSaveDialog {
   public:
     using Answer = std::function<std::optional<QString>()>;
+    using Confirmation = std::function<bool(const QString& question)>;
 
     TSaveDialog();
     TSaveDialog(const TSaveDialog&) = delete;
@@ -44,10 +76,14 @@ class TSaveDialog {
 
     // The name chosen, or nothing for Cancel.
     std::optional<QString> Execute(QWidget* parent);
+    // True when the user answers the question with Yes.
+    bool Confirm(QWidget* parent, const QString& question);
     void AnswerWith(Answer answer) { answer_ = std::move(answer); }
+    void ConfirmWith(Confirmation confirm) { confirm_ = std::move(confirm); }
 
   private:
     Answer answer_;
+    Confirmation confirm_;
     std::unique_ptr<CompletionHidingFileDialog> dialog_;
 };
 

@@ -69,13 +69,13 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
       statisticsControls_{editMin_,          editMax_, *ui_->TrackBarMin,
                           *ui_->TrackBarMax, events_,  *ui_->PaintBox1},
       sweepControls_{*ui_->Surface, editElevation_, progressBar_, events_, pace_},
-      presentMessage_([this](const QString& message) {
-          ShowPlainMessage(this, QMessageBox::Warning, QStringLiteral("Open"), message);
+      presentMessage_([this](const QString& title, const QString& message) {
+          ShowPlainMessage(this, QMessageBox::Warning, title, message);
       }),
       // The bar stands where a read stopped while its message is up.
       opening_(state_, progressBar_, [this](const QString& message) {
           FlushDrawing();
-          presentMessage_(message);
+          presentMessage_(QStringLiteral("Open"), message);
       }) {
     ApplyRanges();
     ApplyFonts();
@@ -89,7 +89,7 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
-void TForm1::SetMessagePresenter(std::function<void(const QString&)> present) {
+void TForm1::SetMessagePresenter(MessagePresenter present) {
     presentMessage_ = std::move(present);
 }
 
@@ -287,17 +287,33 @@ void TForm1::ShowMapMenu(const QPoint& position) {
 }
 
 // Writes the map's device pixels as the screen shows them now, with a world file when the grid
-// came from a georeferenced raster.
+// came from a georeferenced raster. Never over the file on the map or its dataset, nor over
+// what is not a regular file; files that stand there are replaced or removed only when the
+// user says so.
 void TForm1::SavePictureClick() {
     const CommandScope scope(*this);
-    const std::optional<QString> path = SaveDialog1.Execute(this);
-    if (!path) {
+    const std::optional<QString> chosen = SaveDialog1.Execute(this);
+    if (!chosen) {
         return;
     }
-    if (const auto failure =
-            SavePicture(MapPicture(*ui_->Surface), *path, opening_.Origin().CellsTransform())) {
-        presentMessage_(QStringLiteral("Cannot save the picture as \"%1\": %2.")
-                            .arg(ShownName(*path), *failure));
+    const auto tellFailure = [this](const QString& name, const QString& reason) {
+        presentMessage_(
+            QStringLiteral("Save picture"),
+            QStringLiteral("Cannot save the picture as \"%1\": %2.").arg(ShownName(name), reason));
+    };
+    const PictureTarget files = TargetFor(*chosen);
+    const origin::GridOrigin& origin = opening_.Origin();
+    if (const auto refused = RefuseTarget(files, origin)) {
+        tellFailure(files.chosen, *refused);
+        return;
+    }
+    const std::optional<GeoTransform> transform = origin.CellsTransform();
+    if (const auto question = ReplaceQuestion(files, transform.has_value());
+        question && !SaveDialog1.Confirm(this, *question)) {
+        return;
+    }
+    if (const auto failure = SavePicture(MapPicture(*ui_->Surface), files, transform)) {
+        tellFailure(files.chosen, *failure);
     }
 }
 

@@ -33,8 +33,10 @@ class TForm1 final : public QWidget {
     explicit TForm1(data::ElevationState& state, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Replaces the message box that tells of a file that could not be read (tests).
-    void SetMessagePresenter(std::function<void(const QString&)> present);
+    // Replaces the message box that tells of a file that could not be read or a picture that
+    // could not be saved, titled for what failed (tests).
+    using MessagePresenter = std::function<void(const QString& title, const QString& message)>;
+    void SetMessagePresenter(MessagePresenter present);
     // The converter that the Open command runs on a file that is not a grid file (tests).
     void SetConverterProgram(QString program) { opening_.SetConverterProgram(std::move(program)); }
     // How long each level of a sweep stays on the screen at least (tests set 0).
@@ -134,7 +136,7 @@ class TForm1 final : public QWidget {
     LevelPace pace_{std::chrono::milliseconds(4)};
     platform::StatisticsControls statisticsControls_;
     platform::SweepControls sweepControls_;
-    std::function<void(const QString&)> presentMessage_;
+    MessagePresenter presentMessage_;
     GridOpening opening_;
     // The picture that a move of the view draws again over the new cells.
     enum class Drawing { Color, Gray, SunUpperLeft, SunUpperRight, ContourBand };

@@ -254,10 +254,10 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
          "elevation-convert: " + PathOf("missing.tif") + ": No such file or directory\n"},
         {"-b 2 " + PathOf("ok.tif") + " " + out, 1,
          "elevation-convert: " + PathOf("ok.tif") +
-             ": Band 2 requested, but only bands 1 to 1 available.\n"},
+             ": Band 2 requested, but only bands 1 to 1 available\n"},
         {"-epo -srcwin 4 4 8 8 " + PathOf("ok.tif") + " " + out, 1,
          "elevation-convert: " + PathOf("ok.tif") +
-             ": -srcwin 4 4 8 8 falls partially outside raster extent.\n"},
+             ": -srcwin 4 4 8 8 falls partially outside raster extent\n"},
         {PathOf("ok.tif") + " " + PathOf("no/such/folder/grid.txt"), 1,
          "elevation-convert: " + PathOf("no/such/folder/grid.txt") +
              ": cannot be written: No such file or directory\n"},
@@ -294,6 +294,17 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
          "elevation-convert: " + PathOf("hard.tif") + ": it is the source raster itself\n"},
         {PathOf("ok.tif") + " " + PathOf("soft.tif"), 1,
          "elevation-convert: " + PathOf("soft.tif") + ": it is the source raster itself\n"},
+        // Nor any other file of the source's dataset, as GDAL lists it: a header, a projection,
+        // a virtual raster's tile.
+        {PathOf("dem.bil") + " " + PathOf("dem.hdr"), 1,
+         "elevation-convert: " + PathOf("dem.hdr") +
+             ": it is a file of the source raster's dataset\n"},
+        {PathOf("g.asc") + " " + PathOf("g.prj"), 1,
+         "elevation-convert: " + PathOf("g.prj") +
+             ": it is a file of the source raster's dataset\n"},
+        {PathOf("mosaic.vrt") + " " + PathOf("ok.tif"), 1,
+         "elevation-convert: " + PathOf("ok.tif") +
+             ": it is a file of the source raster's dataset\n"},
         // Hostile values, rasters and files.
         {"-b 1e20 " + PathOf("ok.tif") + " " + out, 2,
          "elevation-convert: -b: \"1e20\" is not a band number\n" + kTryHelp},
@@ -310,8 +321,15 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
              ": its band holds complex numbers, not elevations\n"},
         {PathOf("pipe.tif") + " " + out, 1,
          "elevation-convert: " + PathOf("pipe.tif") + ": not a regular file\n"},
+        // Kernel files are never read: a read of /proc/kmsg consumes the kernel's messages.
         {"/proc/self/status " + out, 1,
-         "elevation-convert: /proc/self/status: the file is empty\n"},
+         "elevation-convert: /proc/self/status: a file the kernel makes up (under /proc or "
+         "/sys), not a file of data\n"},
+        {"/sys/kernel/address_bits " + out, 1,
+         "elevation-convert: /sys/kernel/address_bits: a file the kernel makes up (under /proc "
+         "or /sys), not a file of data\n"},
+        {PathOf("empty.tif") + " " + out, 1,
+         "elevation-convert: " + PathOf("empty.tif") + ": the file is empty\n"},
         {PathOf("ok.tif") + " /dev/null", 1,
          "elevation-convert: /dev/null: cannot be written: not a regular file\n"},
         {PathOf("ok.tif") + " " + PathOf("pipe.txt"), 1,
@@ -331,6 +349,15 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
     MakeRaster(PathOf("complex.tif"), "GTiff", 8, 8, GDT_CFloat32, [](int, int) { return 5; });
     ASSERT_EQ(::mkfifo(PathOf("pipe.tif").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(PathOf("pipe.txt").c_str(), 0600), 0);
+    MakeRaster(PathOf("dem.bil"), "EHdr", 8, 8, GDT_Int16, [](int, int) { return 5; });
+    MakeRaster(PathOf("g.asc"), "AAIGrid", 8, 8, GDT_Int16, [](int, int) { return 5; },
+               {.noData = {}, .transform = {1000, 30, 0, 9000, 0, -30}, .srs = "EPSG:32614"});
+    std::ofstream(PathOf("mosaic.vrt"))
+        << "<VRTDataset rasterXSize=\"8\" rasterYSize=\"8\"><VRTRasterBand dataType=\"Int16\" "
+           "band=\"1\"><SimpleSource><SourceFilename relativeToVRT=\"1\">ok.tif"
+           "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand>"
+           "</VRTDataset>";
+    std::ofstream(PathOf("empty.tif")).flush();
     fs::create_hard_link(PathOf("ok.tif"), PathOf("hard.tif"));
     fs::create_symlink(PathOf("ok.tif"), PathOf("soft.tif"));
     const auto sourceSize = fs::file_size(PathOf("ok.tif"));
@@ -341,6 +368,9 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
         EXPECT_TRUE(fs::is_empty(PathOf("out"))) << c.arguments;
     }
     EXPECT_EQ(fs::file_size(PathOf("ok.tif")), sourceSize);
+    for (const char* kept : {"dem.hdr", "g.prj"}) {
+        EXPECT_GT(fs::file_size(PathOf(kept)), 0U) << kept;
+    }
     EXPECT_TRUE(fs::is_symlink(PathOf("soft.tif")));
     EXPECT_TRUE(fs::is_fifo(PathOf("pipe.txt")));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -349,6 +379,29 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
     EXPECT_EQ(fine.output, "");
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(PathOf("out")), {}),
               std::vector<fs::path>{out});
+}
+
+// A message names the file once, however short its name: a name that is part of a word of the
+// reason ("a" in "cannot", "dir" in "directory") is still named.
+TEST_F(Converter, ShortNamesAreNamedInTheirMessages) {
+    MakeRaster(PathOf("ok.tif"), "GTiff", 8, 8, GDT_Int16, [](int, int) { return 5; });
+    ASSERT_EQ(::mkfifo(PathOf("a").c_str(), 0600), 0);
+    fs::create_directories(PathOf("dir"));
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"ok.tif a", "elevation-convert: a: cannot be written: not a regular file\n"},
+        {"ok.tif dir", "elevation-convert: dir: cannot be written: Is a directory\n"},
+        {"a grid.txt", "elevation-convert: a: not a regular file\n"},
+        {"t grid.txt", "elevation-convert: t: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run =
+            Shell("cd " + folder_.string() + " && timeout 60 " + kProgram + " -q " + c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments;
+        EXPECT_EQ(run.output, c.message) << c.arguments;
+    }
 }
 
 // Proportions: the window fills the largest part of the grid with square cells on the ground,

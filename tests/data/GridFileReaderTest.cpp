@@ -1,12 +1,14 @@
 #include "data/GridFileReader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -170,7 +172,6 @@ std::vector<ReadCase> ReadCases() {
          "\\x01z"},
         {"OneValueShort", [] { return Join(AllButLast(), "\n") + "\n"; }, AllButLast,
          Outcome::EndOfFile, GridCellCount - 1, 276996, 1, ""},
-        {"Empty", Bytes(""), Landing({}), Outcome::EndOfFile, 0, 1, 1, ""},
     };
 }
 
@@ -275,6 +276,9 @@ TEST_F(GridFile, EveryByteBesideADigit) {
                 // and a number after, so that the token does not end the file.
                 const std::string content =
                     std::string(place - before.size(), ' ') + before + c + "56 8";
+                // A file that gives no value leaves the grid as it was: all 0 here.
+                const auto held = state->ElevationGrid.Overwrite();
+                std::fill(held.begin(), held.end(), 0);
                 const ReadReport report = Read(Write(content));
                 const std::string what = "byte " + std::to_string(byte) + " after \"" + before +
                                          "\" at " + std::to_string(place);
@@ -318,6 +322,73 @@ TEST_F(GridFile, NumberStartingInThePreviousChunkIsQuoted) {
     EXPECT_EQ(report.text, "9999999999");
 }
 
+// A file from which not one number could be read leaves the grid held as it was, and the bar
+// where it stood; the report says where the read stopped.
+TEST_F(GridFile, NothingReadLeavesTheGridAlone) {
+    const struct {
+        const char* content;
+        Outcome outcome;
+        std::int64_t line;
+        std::int64_t column;
+        std::string text;
+    } cases[] = {
+        {" \t\n\n  ", Outcome::EndOfFile, 3, 3, ""},
+        {"hello 12", Outcome::NotANumber, 1, 1, "hello"},
+        {"\n  - 5", Outcome::NotANumber, 2, 3, "-"},
+        {"\xEF\xBB\xBF"
+         "1 2",
+         Outcome::NotANumber, 1, 1, "\\xEF\\xBB\\xBF1"},
+    };
+    state->ElevationGrid.Set(10, 20, 1234);
+    const auto before = Cells();
+    for (const auto& c : cases) {
+        const ReadReport report = Read(Write(c.content));
+        EXPECT_EQ(report.outcome, c.outcome) << c.content;
+        EXPECT_EQ(report.valuesRead, 0) << c.content;
+        EXPECT_EQ(report.line, c.line) << c.content;
+        EXPECT_EQ(report.column, c.column) << c.content;
+        EXPECT_EQ(report.text, c.text) << c.content;
+        EXPECT_TRUE(report.GridKept()) << c.content;
+        EXPECT_EQ(Cells(), before) << c.content;
+        EXPECT_TRUE(window.progress.positions.empty()) << c.content;
+    }
+}
+
+// What the Open command makes of a file from its first 64 KiB: a grid file only when they hold
+// nothing but whole numbers and whitespace; kernel files, empty files, pipes and devices are
+// refused before any read.
+TEST_F(GridFile, ClassifiedByTheirFirst64KiB) {
+    using data::FileKind;
+    const std::string ones(data::kClassifiedBytes - 2, '1');
+    const struct {
+        const char* name;
+        std::string content;
+        FileKind kind;
+    } cases[] = {
+        {"Numbers", "1 2 3\n", FileKind::GridText},
+        {"Signs", "\n  -5 +7\t0", FileKind::GridText},
+        {"WhitespaceOnly", " \n\t", FileKind::GridText},
+        {"XyzDecimals", "500015.5 3960015.5 312.219465799048\n", FileKind::Other},
+        {"Exponent", "12 13 1e3", FileKind::Other},
+        {"AsciiGridHeader", "ncols 4\nnrows 3\n", FileKind::Other},
+        {"DetachedSign", "1 - 2", FileKind::Other},
+        {"SignInside", "5+3", FileKind::Other},
+        {"SignAtEnd", "1 2 -", FileKind::Other},
+        {"LetterLate", ones.substr(2) + " 2x", FileKind::Other},
+        {"LetterPast64KiB", ones + " 23x", FileKind::GridText},
+        {"SignCutAt64KiB", ones + " -5", FileKind::GridText},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(data::ClassifyFile(Write(c.content)), c.kind) << c.name;
+    }
+    ASSERT_EQ(::mkfifo((directory_ / "pipe").c_str(), 0600), 0);
+    for (const std::string& path :
+         {Write(""), (directory_ / "pipe").string(), std::string("/proc/self/status"),
+          std::string("/sys/kernel/address_bits"), std::string("/dev/zero")}) {
+        EXPECT_EQ(data::ClassifyFile(path), FileKind::CannotOpen) << path;
+    }
+}
+
 TEST_F(GridFile, UnopenableFilesLeaveTheGridAlone) {
     struct Case {
         std::string path;
@@ -328,7 +399,11 @@ TEST_F(GridFile, UnopenableFilesLeaveTheGridAlone) {
         {directory_.string(), "Is a directory"},
         {"/dev/zero", "not a regular file"},
         {"/dev/null", "not a regular file"},
+        {(directory_ / "empty.txt").string(), "the file is empty"},
+        {"/proc/self/status",
+         "a file the kernel makes up (under /proc or /sys), not a file of data"},
     };
+    std::ofstream(directory_ / "empty.txt").flush();
     state->ElevationGrid.Set(10, 20, 1234);
     const auto before = Cells();
     for (const Case& c : cases) {
@@ -384,6 +459,17 @@ TEST(ReadReportText, NamesFilePlaceAndCount) {
               "Cannot open \"/tmp/a.txt\": Permission denied.\n"
               "The elevations held before are kept.");
     EXPECT_EQ(data::DescribeReadReport("/tmp/a.txt", ReadReport{}), "");
+    report.outcome = Outcome::NotANumber;
+    report.valuesRead = 0;
+    EXPECT_EQ(data::DescribeReadReport("/tmp/a.txt", report),
+              "\"/tmp/a.txt\", line 3, column 7: \".5\" is not a whole number.\n"
+              "Not one number could be read: it is not a grid file. The elevations held before "
+              "are kept.");
+    report.outcome = Outcome::CannotOpen;
+    // A byte outside UTF-8 (a Latin-1 name) is escaped too; a valid character is not.
+    EXPECT_EQ(data::DescribeReadReport("/tmp/caf\xe9-\xc3\xa9.txt", report),
+              "Cannot open \"/tmp/caf\\xE9-\xc3\xa9.txt\": Permission denied.\n"
+              "The elevations held before are kept.");
     // A name cannot add lines of its own: control bytes are escaped, other bytes kept.
     EXPECT_EQ(
         data::DescribeReadReport("/tmp/a\nAll 276996 values were read.\x1b[2Jh\xc3\xb6he", report),

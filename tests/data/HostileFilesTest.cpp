@@ -11,6 +11,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -83,6 +84,10 @@ std::function<void(const std::string&)> Text(std::string text) {
 }
 
 constexpr std::int64_t kChunk = 64 * 1024;
+// Every cell of the grid held before the read; a file that gives no value leaves them all.
+constexpr std::int32_t kHeld = 9;
+constexpr const char* kKernelFile =
+    "a file the kernel makes up (under /proc or /sys), not a file of data";
 // The valid grid's size, worked out when a case first needs it.
 std::int64_t GridBytes() {
     static const auto bytes = static_cast<std::int64_t>(ValidGrid().size());
@@ -92,7 +97,7 @@ std::int64_t GridBytes() {
 std::vector<HostileCase> HostileCases() {
     const std::string zeros(2 * kChunk + 7, '0');
     return {
-        {"WhitespaceOnly", Text(" \t\r\n\v\f \n"), Outcome::EndOfFile, 0, 0, "", kChunk},
+        {"WhitespaceOnly", Text(" \t\r\n\v\f \n"), Outcome::EndOfFile, 0, kHeld, "", kChunk},
         {"GridThenTwoGigabytesOfSparseTail",
          [](const std::string& path) {
              WriteText(path, ValidGrid());
@@ -108,7 +113,7 @@ std::vector<HostileCase> HostileCases() {
         {"Utf8ByteOrderMark",
          Text("\xEF\xBB\xBF"
               "1 2"),
-         Outcome::NotANumber, 0, 0, "\\xEF\\xBB\\xBF1", kChunk},
+         Outcome::NotANumber, 0, kHeld, "\\xEF\\xBB\\xBF1", kChunk},
         {"Utf16Text",
          Text(std::string("1\0 \0"
                           "2\0",
@@ -118,21 +123,27 @@ std::vector<HostileCase> HostileCases() {
          Text("1\xC2\xA0"
               "2"),
          Outcome::NotANumber, 1, 1, "\\xC2\\xA02", kChunk},
-        {"FullWidthDigits", Text("\xEF\xBC\x91\xEF\xBC\x92"), Outcome::NotANumber, 0, 0,
+        {"FullWidthDigits", Text("\xEF\xBC\x91\xEF\xBC\x92"), Outcome::NotANumber, 0, kHeld,
          "\\xEF\\xBC\\x91\\xEF\\xBC\\x92", kChunk},
-        {"PlusMinus", Text("+-5"), Outcome::NotANumber, 0, 0, "+-5", kChunk},
+        {"PlusMinus", Text("+-5"), Outcome::NotANumber, 0, kHeld, "+-5", kChunk},
         {"Exponent", Text("1e3"), Outcome::NotANumber, 1, 1, "e3", kChunk},
         {"HexPrefix", Text("0x1F"), Outcome::NotANumber, 1, 0, "x1F", kChunk},
-        // Opens, but reading from offset 0 fails (nothing is mapped there): an I/O error.
-        {"UnreadableAfterOpening", [](const std::string&) {}, Outcome::ReadError, 0, 0, "", kChunk,
-         "/proc/self/mem"},
+        // Kernel files, and what calls itself a file but has a size of 0, are refused before
+        // a byte is read: a read of /proc/kmsg consumes the kernel's messages.
+        {"ProcessMemory", [](const std::string&) {}, Outcome::CannotOpen, 0, kHeld, "", 0,
+         "/proc/self/mem", kKernelFile},
+        {"ProcFile", [](const std::string&) {}, Outcome::CannotOpen, 0, kHeld, "", 0,
+         "/proc/self/status", kKernelFile},
+        {"SysFile", [](const std::string&) {}, Outcome::CannotOpen, 0, kHeld, "", 0,
+         "/sys/kernel/address_bits", kKernelFile},
+        {"EmptyFile", Text(""), Outcome::CannotOpen, 0, kHeld, "", 0, nullptr, "the file is empty"},
         // Not regular files: refused without blocking or reading (a socket cannot be opened).
-        {"NamedPipeWithoutWriter", MakePipe, Outcome::CannotOpen, 0, 0, "", 0},
-        {"Socket", MakeSocket, Outcome::CannotOpen, 0, 0, "", 0, nullptr,
+        {"NamedPipeWithoutWriter", MakePipe, Outcome::CannotOpen, 0, kHeld, "", 0},
+        {"Socket", MakeSocket, Outcome::CannotOpen, 0, kHeld, "", 0, nullptr,
          "No such device or address"},
-        {"EndlessZeroDevice", [](const std::string&) {}, Outcome::CannotOpen, 0, 0, "", 0,
+        {"EndlessZeroDevice", [](const std::string&) {}, Outcome::CannotOpen, 0, kHeld, "", 0,
          "/dev/zero"},
-        {"EndlessRandomDevice", [](const std::string&) {}, Outcome::CannotOpen, 0, 0, "", 0,
+        {"EndlessRandomDevice", [](const std::string&) {}, Outcome::CannotOpen, 0, kHeld, "", 0,
          "/dev/urandom"},
         // Zeros across two chunk ends before each number: passed, not kept.
         {"ManyLeadingZeros", Text(zeros + "5 " + zeros + "4294967296"), Outcome::OutOfRange, 1, 5,
@@ -158,6 +169,8 @@ TEST_P(HostileFiles, EndPromptlyWithTheirOutcome) {
     const HostileCase& c = GetParam();
     c.make(path_);
     auto state = std::make_unique<data::ElevationState>();
+    const auto held = state->ElevationGrid.Overwrite();
+    std::fill(held.begin(), held.end(), kHeld);
     fakes::RecordingProgressBar progress;
 
     const std::int64_t before = BytesReadSoFar();
@@ -173,6 +186,11 @@ TEST_P(HostileFiles, EndPromptlyWithTheirOutcome) {
     EXPECT_LE(bytesRead, c.mostBytesRead + (c.plusGrid ? GridBytes() : 0) + kCounterItself);
     if (c.outcome == Outcome::CannotOpen) {
         EXPECT_EQ(report.reason, c.reason);
+    }
+    // A file that gives not one value leaves the grid held, and the bar, as they were.
+    if (c.firstCell == kHeld) {
+        const auto cells = state->ElevationGrid.Cells();
+        EXPECT_EQ(std::count(cells.begin(), cells.end(), kHeld), data::GridCellCount);
         EXPECT_TRUE(progress.positions.empty());
     } else {
         EXPECT_EQ(progress.positions.size(), static_cast<std::size_t>(data::GridColumns));

@@ -51,6 +51,8 @@ struct Expected {
     std::int64_t line = 0;
     std::int64_t column = 0;
     std::string text;
+    // Not one value taken (an empty file is refused before any read): the grid stays as it was.
+    bool gridKept = false;
 };
 
 NOT_FUZZED bool IsSpace(char c) {
@@ -89,6 +91,12 @@ NOT_FUZZED void ReadPlainly(std::string_view s, Expected& e) {
     e.outcome = Outcome::Complete;
     e.valuesRead = 0;
     e.text.clear();
+    e.gridKept = true;
+    if (s.empty()) {
+        e.outcome = Outcome::CannotOpen;
+        e.line = e.column = 0;
+        return;
+    }
     std::size_t pos = 0;
     std::int64_t line = 1;
     std::size_t lineStart = 0;
@@ -124,6 +132,7 @@ NOT_FUZZED void ReadPlainly(std::string_view s, Expected& e) {
         for (; pos < s.size() && IsDigit(s[pos]); ++pos) {
             magnitude = magnitude * 10 + (s[pos] - '0');
             if (magnitude > limit) {
+                e.gridKept = false;
                 e.cells.emplace_back(cell, negative ? INT32_MIN : INT32_MAX);
                 e.outcome = Outcome::OutOfRange;
                 e.text = QuoteOf(s.substr(start, pos + 1 - start));
@@ -132,6 +141,7 @@ NOT_FUZZED void ReadPlainly(std::string_view s, Expected& e) {
         }
         e.cells.emplace_back(cell, static_cast<std::int32_t>(negative ? -magnitude : magnitude));
         ++e.valuesRead;
+        e.gridKept = false;
     }
     e.line = e.column = 0;
 }
@@ -197,6 +207,9 @@ extern "C" NOT_FUZZED int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::
         std::perror("memfd");
         std::abort();
     }
+    // The grid held before: all 0, which a file that gives no value leaves as it is.
+    const auto held = state->ElevationGrid.Overwrite();
+    std::memset(held.data(), 0, held.size_bytes());
     CountingProgress progress;
     const ReadReport report =
         data::ReadElevationGridFile("/proc/self/fd/" + std::to_string(fd), *state, progress);
@@ -228,7 +241,10 @@ extern "C" NOT_FUZZED int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::
         want[index] = 0;
     }
     Check(same, "cells that must be 0", 0, 0);
-    Check(progress.inOrder && progress.next == data::GridColumns, "progress", progress.next,
-          data::GridColumns);
+    const int columnsShown = expected.gridKept ? 0 : data::GridColumns;
+    Check(progress.inOrder && progress.next == columnsShown, "progress", progress.next,
+          columnsShown);
+    Check(report.GridKept() == expected.gridKept, "grid kept", report.GridKept(),
+          expected.gridKept);
     return 0;
 }

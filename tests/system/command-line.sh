@@ -35,19 +35,47 @@ expect no-display 1 '^$' '^elevation-viewer: cannot connect to the display ""$' 
 
 source "$here/tools/xvfb-session.sh"
 start_xvfb
-# FILE given, by a name relative to the current folder.
-(cd "$(dirname "$grid")" && exec "$viewer" "$(basename "$grid")") > "$session_work/viewer.log" 2>&1 &
+
+# As the only client of a fresh server (a kiosk, a bare xinit session): the server resets when
+# its last client leaves, so a display check that let go before Qt connected would leave Qt to
+# connect during the reset, and the viewer would abort (about one start in four). The server's
+# audit log shows whether it was ever left without a client before the viewer ended.
+exec 4> "$session_work/alone-display"
+Xvfb -displayfd 4 -audit 4 -screen 0 1280x1024x24 -nolisten tcp > "$session_work/alone.log" 2>&1 &
+alone_xvfb=$!
+for _ in $(seq 100); do [ -s "$session_work/alone-display" ] && break; sleep 0.1; done
+DISPLAY=":$(head -n1 "$session_work/alone-display")" "$viewer" > "$session_work/viewer.log" 2>&1 &
 viewer_pid=$!
-viewer_window=$(timeout 30 xdotool search --sync --onlyvisible \
-    --name 'Kelmo - Digital Elevation Model' | head -n1) || session_fail "no window for FILE"
-shot=$artifacts/file-given
-for _ in $(seq 40); do
-    sleep 0.5
-    import -window "$viewer_window" "$shot.png"
-    "$check" "$grid" 1 "$shot.png" "$shot" open > /dev/null 2>&1 && break
-done
-"$check" "$grid" 1 "$shot.png" "$shot" open || fail "FILE given: the map is not the sample's"
+sleep 2
+kill -0 "$viewer_pid" 2>/dev/null || fail "the only client of a fresh server: the viewer ended"
 kill "$viewer_pid"; wait "$viewer_pid" 2>/dev/null || true
+sleep 0.3
+kill "$alone_xvfb"; wait "$alone_xvfb" 2>/dev/null || true
+awk '/ connected from / { clients++ } / disconnected/ { clients--; if (clients == 0) emptied++ }
+     END { exit emptied != 1 }' "$session_work/alone.log" ||
+    fail "the only client of a fresh server: the server was left without a client at start-up"
+
+# file_given NAME FOLDER FILE: the viewer started in FOLDER with FILE shows the sample's map.
+file_given() {
+    (cd "$2" && exec "$viewer" "$3") > "$session_work/viewer.log" 2>&1 &
+    viewer_pid=$!
+    viewer_window=$(timeout 30 xdotool search --sync --onlyvisible \
+        --name 'Kelmo - Digital Elevation Model' | head -n1) || session_fail "no window for $1"
+    local shot=$artifacts/$1
+    for _ in $(seq 40); do
+        sleep 0.5
+        import -window "$viewer_window" "$shot.png"
+        "$check" "$grid" 1 "$shot.png" "$shot" open > /dev/null 2>&1 && break
+    done
+    "$check" "$grid" 1 "$shot.png" "$shot" open || fail "$1: the map is not the sample's"
+    kill "$viewer_pid"; wait "$viewer_pid" 2>/dev/null || true
+}
+# FILE given, by a name relative to the current folder.
+file_given file-given "$(dirname "$grid")" "$(basename "$grid")"
+# A name that is not UTF-8 (Latin-1 "café"): every byte reaches the file system.
+latin1=$session_work/$'caf\xe9.txt'
+cp "$grid" "$latin1"
+file_given latin1-name "$session_work" "$(basename "$latin1")"
 
 # FILE missing: the message names it, and the window stays once the box is closed.
 "$viewer" "$session_work/missing.txt" > "$session_work/viewer.log" 2>&1 &

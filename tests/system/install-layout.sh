@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # `cmake --install` of the build into a fresh prefix: both programs, a desktop entry that
-# validates without a word and opens elevation rasters, the raster types it names, and the
-# icon in its full and small forms.
-# Usage: install-layout.sh BUILD_DIR
+# validates without a word and opens elevation rasters, the raster types it names (valid for
+# the MIME database, an ESRI ASCII grid found by its header in any of its usual spellings), the
+# databases brought up to date, no type's default taken, and the icon in its full and small
+# forms.
+# Usage: install-layout.sh BUILD_DIR MIME_TYPE_OF
 set -euo pipefail
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+prefix=$(mktemp -d) work=$(mktemp -d)
+trap 'rm -rf "$prefix" "$work"' EXIT
+mime_type_of=$2
 fail() { echo "$1" >&2; exit 1; }
 cmake --install "$1" --prefix "$prefix" > /dev/null
 entry=$prefix/share/applications/kelmo-elevation-viewer.desktop
@@ -31,7 +34,29 @@ for type in application/x-srtm-hgt application/x-esri-ascii-grid application/x-g
     grep -q "type=\"$type\"" "$prefix/share/mime/packages/kelmo-elevation-rasters.xml" ||
         fail "$type is named but not described"
 done
+types=$prefix/share/mime/packages/kelmo-elevation-rasters.xml
+mkdir -p "$work/mime/packages"
+cp "$types" "$work/mime/packages/"
+said=$(update-mime-database -V "$work/mime" 2>&1 | grep -Ei 'error|warning' || true)
+[ -z "$said" ] || fail "update-mime-database says: $said"
+[ -s "$prefix/share/mime/mime.cache" ] || fail "the install did not update the MIME database"
+grep -q 'application/x-srtm-hgt=.*kelmo-elevation-viewer.desktop' \
+    "$prefix/share/applications/mimeinfo.cache" ||
+    fail "the install did not update the desktop database"
+[ ! -e "$prefix/share/applications/mimeapps.list" ] || fail "the install chose default programs"
+! grep -q '^InitialPreference' "$entry" || fail "the entry asks to be a default"
+# A name that says nothing: the header alone must tell.
+header=0
+for first in 'ncols 4' 'nCols 4' 'NCOLS 4' 'NCols 4' '   ncols 4' $'\tnCols 4' $'\n\nncols 4'; do
+    header=$((header + 1))
+    printf '%s\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\n1 2 3 4\n' "$first" \
+        > "$work/grid-$header"
+    type=$(XDG_DATA_HOME="$work/none" XDG_DATA_DIRS="$prefix/share:/usr/share" \
+        QT_QPA_PLATFORM=offscreen "$mime_type_of" "$work/grid-$header")
+    [ "$type" = application/x-esri-ascii-grid ] ||
+        fail "an ASCII grid whose header starts '$first' is taken for $type"
+done
 "$prefix/bin/elevation-convert" --help | grep -q '^Usage: elevation-convert'
 [ "$("$prefix/bin/elevation-convert" --version)" = "$("$prefix/bin/elevation-viewer" --version |
     sed 's/viewer/convert/')" ] || fail "the programs' versions differ"
-echo "installed: both programs, the desktop entry, the raster types and the icons"
+echo "installed: both programs, the desktop entry, the raster types and their databases, the icons"

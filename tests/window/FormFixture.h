@@ -41,12 +41,16 @@ class FormFixture {
     void MakeForm(bool recordMessages = true) {
         state = std::make_unique<data::ElevationState>();
         form = std::make_unique<window::TForm1>(*state);
+        // A file that is not all whole numbers goes to the converter first.
+        form->SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
         form->SetLevelHold(std::chrono::nanoseconds::zero());  // sweeps at full speed
         messages.clear();
+        titles.clear();
         progressAtMessage.clear();
         if (recordMessages) {
-            form->SetMessagePresenter([this](const QString& message) {
+            form->SetMessagePresenter([this](const QString& title, const QString& message) {
                 messages << message;
+                titles << title;
                 progressAtMessage << Control<QProgressBar>("ProgressBar1")->value();
             });
         }
@@ -95,6 +99,7 @@ class FormFixture {
     std::unique_ptr<data::ElevationState> state;
     std::unique_ptr<window::TForm1> form;
     QStringList messages;
+    QStringList titles;            // the title of each message's box
     QList<int> progressAtMessage;  // the progress bar's position as each message came
     QTemporaryDir files;
 };

@@ -142,8 +142,8 @@ void HostileNamesTest::typedNameWithQuotesIsTheFileOpened() {
     });
     Click("ButtonOpenFile");
     QCOMPARE(form->OpenDialog1.FileName, quoted);
-    QCOMPARE(filters,
-             QStringList({QStringLiteral("TXT files"), QStringLiteral("Elevation rasters")}));
+    QCOMPARE(filters, QStringList({QStringLiteral("TXT files"), QStringLiteral("Elevation rasters"),
+                                   QStringLiteral("All files")}));
     QCOMPARE(state->ElevationGrid(0, data::GridRows - 1), 5);
 }
 
