@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "data/ElevationState.h"
 #include "fakes/RecordingWindow.h"
@@ -54,6 +55,21 @@ class FormFixture {
                 progressAtMessage << Control<QProgressBar>("ProgressBar1")->value();
             });
         }
+    }
+
+    // A window that runs the build's converter on rasters, exposed on the screen.
+    void MakeShownRasterForm() {
+        MakeForm();
+        form->SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) {
+            qFatal("the window was not exposed");
+        }
+    }
+
+    // The grid's cells as they are now.
+    std::vector<std::int32_t> Cells() const {
+        return {state->ElevationGrid.Cells().begin(), state->ElevationGrid.Cells().end()};
     }
 
     template <class Widget = QWidget>

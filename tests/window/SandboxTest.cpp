@@ -36,10 +36,6 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
     Q_OBJECT
 
   private:
-    std::vector<std::int32_t> Cells() const {
-        return {state->ElevationGrid.Cells().begin(), state->ElevationGrid.Cells().end()};
-    }
-
     QString Raster(const QString& name) {
         return WriteFile(QStringLiteral("open/") + name, kAsciiGrid);
     }

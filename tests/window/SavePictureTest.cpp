@@ -127,10 +127,7 @@ class SavePictureTest : public QObject, private testsupport::FormFixture {
 
   private slots:
     void init() {
-        MakeForm();
-        form->SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        MakeShownRasterForm();
     }
 
     void targetsOfARaster() {

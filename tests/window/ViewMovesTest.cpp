@@ -91,16 +91,9 @@ class ViewMovesTest : public QObject, private testsupport::FormFixture {
         }
     }
 
-    std::vector<std::int32_t> Cells() const {
-        return {state->ElevationGrid.Cells().begin(), state->ElevationGrid.Cells().end()};
-    }
-
   private slots:
     void init() {
-        MakeForm();
-        form->SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        MakeShownRasterForm();
         raster_ = MakeRaster();
         Open(raster_);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
