@@ -39,7 +39,10 @@ QStringList ArgumentsOf(int argc, char** argv) {
 // The file named from the current folder, in bytes: Qt's own way reads the folder's name as
 // UTF-8 and may lose bytes of it.
 QString AbsoluteName(const QString& file) {
-    return window::NameFromLocal(std::filesystem::absolute(window::LocalName(file)).string());
+    std::error_code error;  // a current folder that was removed: the name as given
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(window::LocalName(file), error);
+    return error ? file : window::NameFromLocal(absolute.string());
 }
 
 void Print(std::FILE* stream, const QString& text) {

@@ -9,6 +9,23 @@
 #include "window/RasterSession.h"
 
 namespace window {
+namespace {
+
+// The converter's reason as the sentence after the file's name: its own line names the file
+// first (the message names it already) and GDAL's may end in a full stop (the message adds one).
+QString ReasonAfterName(QString reason, const QString& file) {
+    const QString named = ShownName(file) + QStringLiteral(": ");
+    if (reason.startsWith(named)) {
+        reason.remove(0, named.size());
+    }
+    while (reason.endsWith(QLatin1Char('.'))) {
+        reason.chop(1);
+    }
+    return reason;
+}
+
+}  // namespace
+
 GridOpening::GridOpening(data::ElevationState& state, platform::ProgressBar& progress,
                          Presenter present)
     : state_(state),
@@ -53,7 +70,7 @@ bool GridOpening::OpenRaster(const QString& file) {
         case RasterSession::Outcome::Kind::Failed:
             present_(QStringLiteral("Cannot open \"%1\" as an elevation raster: %2.\nThe "
                                     "elevations held before are kept.")
-                         .arg(ShownName(file), outcome.reason));
+                         .arg(ShownName(file), ReasonAfterName(outcome.reason, file)));
             break;
         case RasterSession::Outcome::Kind::Cancelled:
             break;

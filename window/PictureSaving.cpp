@@ -68,11 +68,14 @@ QString WithPngSuffix(const QString& name) {
            QStringLiteral("png");
 }
 
-// The world file's name: the picture's, its suffix replaced, in the suffix's case.
+// The world file's name: the picture's, its suffix replaced, in the suffix's case (a link's
+// target may have none: then the world file's suffix is added).
 QString WorldFileName(const QString& picture, const PictureFormat& format) {
     const QString suffix = SuffixOf(picture);
     const QString world = QLatin1String(format.worldSuffix);
-    return picture.chopped(suffix.size()) +
+    const QString stem =
+        suffix.isEmpty() ? picture + QLatin1Char('.') : picture.chopped(suffix.size());
+    return stem +
            (suffix == suffix.toUpper() && suffix != suffix.toLower() ? world.toUpper() : world);
 }
 

@@ -7,6 +7,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -82,6 +83,15 @@ void MakeRaster(const std::string& path, const char* driver, int width, int heig
     ASSERT_NE(copy, nullptr) << CPLGetLastErrorMsg();
     GDALClose(copy);
     GDALClose(memory);
+}
+
+// A device of the test's own, never the system's: were the output rules broken, /dev/null itself
+// would be replaced. A character device like /dev/null where the test may make one (as root),
+// else a named pipe, which the rules refuse alike.
+void MakeDevice(const std::string& path) {
+    if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+    }
 }
 
 converter::ConversionOptions From(const std::string& source) {
@@ -330,8 +340,11 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
          "or /sys), not a file of data\n"},
         {PathOf("empty.tif") + " " + out, 1,
          "elevation-convert: " + PathOf("empty.tif") + ": the file is empty\n"},
-        {PathOf("ok.tif") + " /dev/null", 1,
-         "elevation-convert: /dev/null: cannot be written: not a regular file\n"},
+        {PathOf("ok.tif") + " " + PathOf("device"), 1,
+         "elevation-convert: " + PathOf("device") + ": cannot be written: not a regular file\n"},
+        {PathOf("ok.tif") + " " + PathOf("device-link.txt"), 1,
+         "elevation-convert: " + PathOf("device-link.txt") +
+             ": cannot be written: not a regular file\n"},
         {PathOf("ok.tif") + " " + PathOf("pipe.txt"), 1,
          "elevation-convert: " + PathOf("pipe.txt") + ": cannot be written: not a regular file\n"},
         {"'" + PathOf("new\nline.tif") + "' " + out, 1,
@@ -358,6 +371,8 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
            "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand>"
            "</VRTDataset>";
     std::ofstream(PathOf("empty.tif")).flush();
+    MakeDevice(PathOf("device"));
+    fs::create_symlink(PathOf("device"), PathOf("device-link.txt"));
     fs::create_hard_link(PathOf("ok.tif"), PathOf("hard.tif"));
     fs::create_symlink(PathOf("ok.tif"), PathOf("soft.tif"));
     const auto sourceSize = fs::file_size(PathOf("ok.tif"));
@@ -373,7 +388,7 @@ TEST_F(Converter, ErrorsNameTheFileAndLeaveNothingBehind) {
     }
     EXPECT_TRUE(fs::is_symlink(PathOf("soft.tif")));
     EXPECT_TRUE(fs::is_fifo(PathOf("pipe.txt")));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_character_file(PathOf("device")) || fs::is_fifo(PathOf("device")));
     const ProgramRun fine = RunConverter(PathOf("ok.tif") + " " + out);
     EXPECT_EQ(fine.exitCode, 0);
     EXPECT_EQ(fine.output, "");

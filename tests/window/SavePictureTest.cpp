@@ -4,6 +4,7 @@
 // there replaced or removed only after a question that names them.
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QImageReader>
@@ -59,6 +60,16 @@ struct SaveRow {
 
 void Fifo(const QDir& folder, const char* name) {
     QCOMPARE(::mkfifo(QFile::encodeName(folder.filePath(QString::fromLatin1(name))), 0600), 0);
+}
+
+// A device of the test's own, never the system's: were the rules broken, /dev/null itself would
+// be replaced. A character device like /dev/null where the test may make one (as root), else a
+// named pipe, which the rules refuse alike.
+void Device(const QDir& folder, const char* name) {
+    const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(name)));
+    if (::mknod(path, S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+        QCOMPARE(::mkfifo(path, 0666), 0);
+    }
 }
 
 void Link(const QDir& folder, const char* name, const QString& target) {
@@ -159,11 +170,28 @@ class SavePictureTest : public QObject, private testsupport::FormFixture {
              "real/t.png",
              "png",
              "real/t.pgw"},
+            // A link to a name of no picture's, where nothing stands yet: the name chosen says
+            // the format, and the world file takes the target's name with its suffix added.
+            {"notes-link.png",
+             [](const QDir& f) {
+                 Link(f, "notes-link.png", f.filePath(QStringLiteral("real/notes")));
+             },
+             {},
+             {},
+             "real/notes",
+             "png",
+             "real/notes.pgw"},
             // What is not a regular file, the picture's or the world file's name.
             {"fifo.png", [](const QDir& f) { Fifo(f, "fifo.png"); }, "fifo.png",
              "cannot be written: not a regular file"},
-            {"null.png", [](const QDir& f) { Link(f, "null.png", QStringLiteral("/dev/null")); },
-             "null.png", "cannot be written: not a regular file"},
+            {"device.png", [](const QDir& f) { Device(f, "device.png"); }, "device.png",
+             "cannot be written: not a regular file"},
+            {"device-link.png",
+             [](const QDir& f) {
+                 Device(f, "device");
+                 Link(f, "device-link.png", f.filePath(QStringLiteral("device")));
+             },
+             "device-link.png", "cannot be written: not a regular file"},
             {"pw.png", [](const QDir& f) { Fifo(f, "pw.pgw"); }, "pw.png",
              QStringLiteral("its world file \"%1\": cannot be written: not a regular file")
                  .arg(files.filePath(QStringLiteral("pw.pgw")))},
