@@ -394,7 +394,17 @@ std::int32_t* MapCells(int descriptor) {
 
 }  // namespace
 
-int ServeViews(const std::string& source, int cellsDescriptor, std::FILE* in, std::FILE* out) {
+// The name of the source as the viewer wrote it on standard input: its bytes up to a NUL.
+static std::string SourceFromInput(std::FILE* in) {
+    std::string name;
+    for (int c = std::fgetc(in); c != EOF && c != '\0'; c = std::fgetc(in)) {
+        name += static_cast<char>(c);
+    }
+    return name;
+}
+
+int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std::FILE* out) {
+    const std::string source = named == exchange::SourceOnInput ? SourceFromInput(in) : named;
     PrepareGdal();
     CPLSetErrorHandler(RecordOutOfMemory);
     RestrictGdalForUntrustedRasters();

@@ -5,7 +5,10 @@
 //
 // The viewer makes a shared memory of the grid's size (GridCellCount 32-bit cells) and starts
 // `elevation-convert --cells-fd N --for-viewer SOURCE` with that memory's descriptor N open.
-// The child opens the raster and says what it is, one line each:
+// SOURCE "-" (SourceOnInput) means that the source's name comes first on the standard input,
+// as the bytes of the name and a NUL: a name is any bytes but NUL, which an argument handed
+// through Qt's text would not keep. The child opens the raster and says what it is, one line
+// each:
 //     raster WIDTH HEIGHT
 //     geotransform T0 T1 T2 T3 T4 T5      (only when the raster is georeferenced)
 //     geographic 0|1
@@ -35,6 +38,7 @@ namespace exchange {
 
 inline constexpr char ViewerFlag[] = "--for-viewer";
 inline constexpr char CellsFlag[] = "--cells-fd";
+inline constexpr char SourceOnInput[] = "-";
 
 enum ExitCode : int {
     ExitDone = 0,

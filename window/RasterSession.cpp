@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "data/ElevationState.h"
+#include "window/LocalName.h"
 
 namespace window {
 namespace {
@@ -133,7 +134,7 @@ RasterSession::Outcome RasterSession::Start() {
     // The name as an absolute path: a source named "-b" must not read as an option.
     process_->setArguments({QLatin1String(exchange::CellsFlag), QString::number(cellsDescriptor_),
                             QLatin1String(exchange::ViewerFlag),
-                            QFileInfo(source_).absoluteFilePath()});
+                            QLatin1String(exchange::SourceOnInput)});
     process_->setProcessEnvironment(ChildEnvironment());
     // The child goes with the viewer, however the viewer ends.
     process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -157,6 +158,10 @@ RasterSession::Outcome RasterSession::Start() {
         return {Outcome::Kind::Failed,
                 QStringLiteral("the converter could not be started (%1)").arg(reason)};
     }
+    // The name's own bytes, absolute and ended by a NUL: a name outside UTF-8 reaches the child
+    // as it is.
+    const std::string name = LocalName(QFileInfo(source_).absoluteFilePath());
+    process_->write(name.c_str(), static_cast<qint64>(name.size()) + 1);
     return Wait(Awaiting::Facts);
 }
 

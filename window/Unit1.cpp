@@ -22,6 +22,7 @@
 #include "render/ElevationRendering.h"
 #include "render/Hillshade.h"
 #include "ui_Unit1.h"
+#include "window/LocalName.h"
 #include "window/MessageBox.h"
 
 namespace window {
@@ -235,7 +236,10 @@ std::optional<QString> TForm1::DroppedFile(const QMimeData& data) {
     if (urls.size() != 1 || !urls.first().isLocalFile()) {
         return std::nullopt;
     }
-    return urls.first().toLocalFile();
+    // The path's own bytes: a name outside UTF-8 is kept, as on the command line.
+    return NameFromLocal(
+        QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1())
+            .toStdString());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
