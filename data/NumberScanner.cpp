@@ -39,16 +39,14 @@ NumberScanner::NumberScanner(int fd)
 // A number that runs to the end of what is in the buffer, one too big, or a token that is no
 // number. The token still starts at the cursor.
 NumberScanner::Result NumberScanner::UnusualToken(const char* digits, std::from_chars_result read,
-                                                  bool negative, std::int32_t& value) {
-    std::uint32_t magnitude = 0;
+                                                  std::uint32_t magnitude, bool negative,
+                                                  std::int32_t& value) {
     if (read.ptr == end_ && !eof_) {
         digits = SkipLeadingZeros(digits);
         read = std::from_chars(digits, end_, magnitude);
         if (read.ec == std::errc::invalid_argument) {
             read = {digits, std::errc{}};  // zeros alone: the number 0
         }
-    } else {
-        read = std::from_chars(digits, end_, magnitude);
     }
     if (read.ec == std::errc::invalid_argument) {
         return Fail(

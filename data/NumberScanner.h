@@ -55,8 +55,8 @@ class NumberScanner {
     static constexpr std::uint64_t LimitOf(bool negative) {
         return negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
     }
-    Result UnusualToken(const char* digits, std::from_chars_result read, bool negative,
-                        std::int32_t& value);
+    Result UnusualToken(const char* digits, std::from_chars_result read, std::uint32_t magnitude,
+                        bool negative, std::int32_t& value);
     Result Take(const char* end, std::uint32_t magnitude, bool negative, std::int32_t& value) {
         value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
         cur_ = end;
@@ -111,7 +111,7 @@ inline NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
     std::uint32_t magnitude = 0;
     const std::from_chars_result read = std::from_chars(digits, end_, magnitude);
     if (read.ec != std::errc{} || read.ptr == end_ || magnitude > LimitOf(negative)) {
-        return UnusualToken(digits, read, negative, value);
+        return UnusualToken(digits, read, magnitude, negative, value);
     }
     return Take(read.ptr, magnitude, negative, value);
 }
