@@ -34,7 +34,7 @@ const char* OverflowingDigit(const char* digit, std::uint64_t limit) {
 }  // namespace
 
 NumberScanner::NumberScanner(int fd)
-    : fd_(fd), buffer_(new char[kChunk + kLookahead + 2]()), cur_(Start()), end_(Start()) {}
+    : fd_(fd), buffer_(1 + kChunk + kLookahead + 1), cur_(Start()), end_(Start()) {}
 
 // A number that runs to the end of what is in the buffer, one too big, or a token that is no
 // number. The token still starts at the cursor.
@@ -99,7 +99,8 @@ void NumberScanner::Refill() {
 }
 
 void NumberScanner::ReadMore() {
-    const auto room = static_cast<std::size_t>(Start() + kChunk + kLookahead - end_);
+    // Up to the last byte of the buffer, which is kept for the NUL.
+    const auto room = static_cast<std::size_t>(&buffer_.back() - end_);
     ssize_t got = 0;
     do {
         got = ::read(fd_, end_, room);

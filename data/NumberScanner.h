@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace data {
 
@@ -78,13 +78,14 @@ class NumberScanner {
     void KeepQuote(const char* to);
     Result AtEndOfFile();
     // The bytes read start one into the buffer: the byte before them is kept there.
-    char* Start() const { return buffer_.get() + 1; }
+    char* Start() { return buffer_.data() + 1; }
+    const char* Start() const { return buffer_.data() + 1; }
     std::int64_t OffsetOf(const char* p) const { return bufferOffset_ + (p - Start()); }
 
     int fd_;
     // The byte before the bytes read (NUL before the file's first), up to kChunk + kLookahead
     // bytes read, and a NUL after the last.
-    std::unique_ptr<char[]> buffer_;
+    std::vector<char> buffer_;
     const char* cur_;
     char* end_;                      // one past the bytes read, where the NUL stands
     std::int64_t bufferOffset_ = 0;  // the file offset of Start()
