@@ -131,7 +131,7 @@ inline bool NumberScanner::SkipWhitespace() {
             const bool lineFeed = *p == '\n';
             const bool carriageReturn = *p == '\r';
             breaks += carriageReturn | (lineFeed & (p[-1] != '\r'));
-            lastBreak = lineFeed | carriageReturn ? p : lastBreak;
+            lastBreak = (lineFeed || carriageReturn) ? p : lastBreak;
         }
         line_ += breaks;
         if (lastBreak != nullptr) {
