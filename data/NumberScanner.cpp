@@ -34,21 +34,19 @@ const char* OverflowingDigit(const char* digit, std::uint64_t limit) {
 }  // namespace
 
 NumberScanner::NumberScanner(int fd)
-    : fd_(fd), buffer_(new char[kChunk + kLookahead + 2]()), cur_(Start()), end_(Start()) {}
+    : fd_(fd), buffer_(1 + kChunk + kLookahead + 1), cur_(Start()), end_(Start()) {}
 
 // A number that runs to the end of what is in the buffer, one too big, or a token that is no
 // number. The token still starts at the cursor.
 NumberScanner::Result NumberScanner::UnusualToken(const char* digits, std::from_chars_result read,
-                                                  bool negative, std::int32_t& value) {
-    std::uint32_t magnitude = 0;
+                                                  std::uint32_t magnitude, bool negative,
+                                                  std::int32_t& value) {
     if (read.ptr == end_ && !eof_) {
         digits = SkipLeadingZeros(digits);
         read = std::from_chars(digits, end_, magnitude);
         if (read.ec == std::errc::invalid_argument) {
             read = {digits, std::errc{}};  // zeros alone: the number 0
         }
-    } else {
-        read = std::from_chars(digits, end_, magnitude);
     }
     if (read.ec == std::errc::invalid_argument) {
         return Fail(
@@ -101,7 +99,8 @@ void NumberScanner::Refill() {
 }
 
 void NumberScanner::ReadMore() {
-    const auto room = static_cast<std::size_t>(Start() + kChunk + kLookahead - end_);
+    // Up to the last byte of the buffer, which is kept for the NUL.
+    const auto room = static_cast<std::size_t>(&buffer_.back() - end_);
     ssize_t got = 0;
     do {
         got = ::read(fd_, end_, room);

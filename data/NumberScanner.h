@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace data {
 
@@ -55,8 +55,8 @@ class NumberScanner {
     static constexpr std::uint64_t LimitOf(bool negative) {
         return negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
     }
-    Result UnusualToken(const char* digits, std::from_chars_result read, bool negative,
-                        std::int32_t& value);
+    Result UnusualToken(const char* digits, std::from_chars_result read, std::uint32_t magnitude,
+                        bool negative, std::int32_t& value);
     Result Take(const char* end, std::uint32_t magnitude, bool negative, std::int32_t& value) {
         value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
         cur_ = end;
@@ -78,13 +78,14 @@ class NumberScanner {
     void KeepQuote(const char* to);
     Result AtEndOfFile();
     // The bytes read start one into the buffer: the byte before them is kept there.
-    char* Start() const { return buffer_.get() + 1; }
+    char* Start() { return buffer_.data() + 1; }
+    const char* Start() const { return buffer_.data() + 1; }
     std::int64_t OffsetOf(const char* p) const { return bufferOffset_ + (p - Start()); }
 
     int fd_;
     // The byte before the bytes read (NUL before the file's first), up to kChunk + kLookahead
     // bytes read, and a NUL after the last.
-    std::unique_ptr<char[]> buffer_;
+    std::vector<char> buffer_;
     const char* cur_;
     char* end_;                      // one past the bytes read, where the NUL stands
     std::int64_t bufferOffset_ = 0;  // the file offset of Start()
@@ -111,7 +112,7 @@ inline NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
     std::uint32_t magnitude = 0;
     const std::from_chars_result read = std::from_chars(digits, end_, magnitude);
     if (read.ec != std::errc{} || read.ptr == end_ || magnitude > LimitOf(negative)) {
-        return UnusualToken(digits, read, negative, value);
+        return UnusualToken(digits, read, magnitude, negative, value);
     }
     return Take(read.ptr, magnitude, negative, value);
 }
@@ -130,7 +131,7 @@ inline bool NumberScanner::SkipWhitespace() {
             const bool lineFeed = *p == '\n';
             const bool carriageReturn = *p == '\r';
             breaks += carriageReturn | (lineFeed & (p[-1] != '\r'));
-            lastBreak = lineFeed | carriageReturn ? p : lastBreak;
+            lastBreak = (lineFeed || carriageReturn) ? p : lastBreak;
         }
         line_ += breaks;
         if (lastBreak != nullptr) {

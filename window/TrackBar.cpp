@@ -39,7 +39,7 @@ void TrackBar::mousePressEvent(QMouseEvent* event) {
     QSlider::mousePressEvent(&onTrack);
     pressing_ = false;
     // Beside the thumb (the thumb itself is down while dragged, and tells its own release).
-    pagePressed_ = event->button() == Qt::LeftButton && !isSliderDown();
+    pagePressed_ = !isSliderDown();
     if (releasedWhilePressing_) {
         setRepeatAction(SliderNoAction);
         ReleasedAfterPage();
@@ -55,7 +55,7 @@ void TrackBar::mouseReleaseEvent(QMouseEvent* event) {
         releasedWhilePressing_ = true;
     }
     QSlider::mouseReleaseEvent(event);
-    if (!pressing_ && event->button() == Qt::LeftButton) {
+    if (!pressing_) {
         ReleasedAfterPage();
     }
 }

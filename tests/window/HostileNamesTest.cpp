@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QtTest>
 #include <functional>
@@ -91,6 +92,7 @@ class HostileNamesTest : public QObject, public testsupport::FormFixture {
   private slots:
     void hostileNamesAndFilesBringPlainMessages();
     void typedNameWithQuotesIsTheFileOpened();
+    void typedFolderWithQuotesIsEntered();
     void exceptionMessagesArePlainText();
     void badAllocWhileBuildingABoxIsShownAfterwards();
 
@@ -145,6 +147,29 @@ void HostileNamesTest::typedNameWithQuotesIsTheFileOpened() {
     QCOMPARE(filters, QStringList({QStringLiteral("TXT files"), QStringLiteral("Elevation rasters"),
                                    QStringLiteral("All files")}));
     QCOMPARE(state->ElevationGrid(0, data::GridRows - 1), 5);
+}
+
+// A typed folder name with a quote in it is walked into, as Qt's dialog walks into other
+// folders: the dialog stays, in that folder, with the name field empty.
+void HostileNamesTest::typedFolderWithQuotesIsEntered() {
+    MakeForm();
+    QVERIFY(QDir(files.path()).mkdir(QStringLiteral("fo\"lder")));
+    QStringList afterEntering;
+    QTimer::singleShot(0, [this, &afterEntering] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        dialog->setDirectory(files.path());
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setText(QStringLiteral("fo\"lder"));
+        static_cast<QDialog*>(dialog)->accept();  // as Return does
+        afterEntering << QString::number(dialog->isVisible()) << name->text()
+                      << dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    Click("ButtonOpenFile");
+    QCOMPARE(afterEntering, (QStringList{QStringLiteral("1"), QString(),
+                                         files.filePath(QStringLiteral("fo\"lder"))}));
+    QVERIFY(form->OpenDialog1.FileName.isEmpty());
 }
 
 void HostileNamesTest::exceptionMessagesArePlainText() {

@@ -1,12 +1,16 @@
-// The window operations on Qt's controls: the progress bar, the text fields and the pump.
+// The window operations on Qt's controls: the progress bar, the text fields, the pump and
+// the chart panel's pen.
 
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QtTest>
 #include <climits>
+#include <cstdlib>
+#include <set>
 #include <thread>
 
 #include "ViewerTestMain.h"
+#include "window/PaintBox.h"
 #include "window/QtControls.h"
 
 class QtControlsTest : public QObject {
@@ -18,6 +22,7 @@ class QtControlsTest : public QObject {
     void progressFollowsTheMaximumAndShowsOncePerFrame();
     void textFieldTakesUtf8();
     void pumpShowsTheDrawingBeforeHandlingEvents();
+    void chartPenDrawsLinesWithoutTheirEndPoint();
 };
 
 void QtControlsTest::progressPositionsClampIntoTheRange_data() {
@@ -84,6 +89,58 @@ void QtControlsTest::pumpShowsTheDrawingBeforeHandlingEvents() {
     QTimer::singleShot(0, [&] { order << "event"; });
     pump.ProcessMessages();
     QCOMPARE(order, (QStringList{"shown", "event"}));
+}
+
+// The chart panel's pen draws any line, not only the chart's bars: one pixel for each step
+// along the longer axis, from the pen up to the end point, which is left out, each within half
+// a pixel of the true line. The pen then stands at the end point, where the next line starts.
+void QtControlsTest::chartPenDrawsLinesWithoutTheirEndPoint() {
+    const struct {
+        QPoint from, to;
+    } lines[] = {
+        {{3, 5}, {12, 5}},  {{12, 6}, {3, 6}},  {{4, 2}, {4, 20}},   {{5, 20}, {5, 2}},
+        {{2, 2}, {14, 14}}, {{20, 3}, {9, 30}}, {{1, 30}, {30, 21}}, {{8, 8}, {8, 8}},
+    };
+    for (const auto& line : lines) {
+        window::PaintBox box;
+        box.resize(40, 40);
+        box.MoveTo(line.from.x(), line.from.y());
+        box.LineTo(line.to.x(), line.to.y());
+        box.LineTo(line.to.x() + 1, line.to.y());  // from the pen, now at the end: that pixel
+        const QImage& image = box.Picture().Image();
+        const QPoint d = line.to - line.from;
+        const bool alongX = std::abs(d.x()) >= std::abs(d.y());
+        const int steps = std::max(std::abs(d.x()), std::abs(d.y()));
+        const QString name = QStringLiteral("(%1,%2)->(%3,%4)")
+                                 .arg(line.from.x())
+                                 .arg(line.from.y())
+                                 .arg(line.to.x())
+                                 .arg(line.to.y());
+        std::set<int> stepsDrawn;
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != qRgb(0, 0, 0)) {
+                    continue;
+                }
+                if (QPoint(x, y) == line.to) {
+                    continue;
+                }
+                ++drawn;
+                const int step = alongX ? (x - line.from.x()) * (d.x() < 0 ? -1 : 1)
+                                        : (y - line.from.y()) * (d.y() < 0 ? -1 : 1);
+                const double share = static_cast<double>(step) / steps;
+                const double across = alongX ? y - (line.from.y() + share * d.y())
+                                             : x - (line.from.x() + share * d.x());
+                QVERIFY2(step >= 0 && step < steps && std::abs(across) <= 0.5,
+                         qPrintable(name + QStringLiteral(" at %1,%2").arg(x).arg(y)));
+                stepsDrawn.insert(step);
+            }
+        }
+        QVERIFY2(drawn == steps && static_cast<int>(stepsDrawn.size()) == steps,
+                 qPrintable(name + QStringLiteral(": %1 pixels").arg(drawn)));
+        QVERIFY2(image.pixel(line.to) == qRgb(0, 0, 0), qPrintable(name));
+    }
 }
 
 VIEWER_TEST_MAIN(QtControlsTest)
