@@ -275,6 +275,9 @@ void TForm1::ShowMapMenu(const QPoint& position) {
     }
     const QPoint cell = device.toPoint();
     QMenu menu(this);
+    menu.addAction(QStringLiteral("Save picture..."), this, &TForm1::SavePictureClick);
+    menu.addAction(QStringLiteral("Copy picture"), this, &TForm1::CopyPictureClick);
+    menu.addSeparator();
     const bool raster = opening_.Origin().IsRaster();
     menu.addAction(QStringLiteral("Zoom in here"), this,
                    [this, cell] { ZoomInAt(cell.x(), cell.y()); })
@@ -284,9 +287,6 @@ void TForm1::ShowMapMenu(const QPoint& position) {
         ->setEnabled(raster);
     menu.addAction(QStringLiteral("Whole raster"), this, &TForm1::ShowWholeRaster)
         ->setEnabled(raster);
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("Save picture..."), this, &TForm1::SavePictureClick);
-    menu.addAction(QStringLiteral("Copy picture"), this, &TForm1::CopyPictureClick);
     menu.exec(ui_->Surface->mapToGlobal(position));
 }
 

@@ -98,7 +98,7 @@ saved=$artifacts/saved-picture.png
 rm -f "$saved"
 # shellcheck disable=SC2046
 xdotool mousemove --window "$viewer_window" $(at 200 200) click 3
-sleep 0.5
+sleep 1
 xdotool key Down Return
 type_into_dialog '^Save picture$' "$saved"
 for _ in $(seq 120); do [ -s "$saved" ] && break; sleep 0.25; done
