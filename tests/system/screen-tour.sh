@@ -96,9 +96,16 @@ done
 # the device pixels of the map on the screen.
 saved=$artifacts/saved-picture.png
 rm -f "$saved"
+windows_before=$(xdotool search --onlyvisible --name '' 2> /dev/null | wc -l)
 # shellcheck disable=SC2046
 xdotool mousemove --window "$viewer_window" $(at 200 200) click 3
-sleep 1
+# The menu is a window of its own: wait for it (it comes late under the sanitizers).
+for _ in $(seq 50); do
+    [ "$(xdotool search --onlyvisible --name '' 2> /dev/null | wc -l)" -gt "$windows_before" ] &&
+        break
+    sleep 0.1
+done
+sleep 0.3
 xdotool key Down Return
 type_into_dialog '^Save picture$' "$saved"
 for _ in $(seq 120); do [ -s "$saved" ] && break; sleep 0.25; done
