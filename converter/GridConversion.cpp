@@ -91,13 +91,10 @@ std::variant<Ground, std::string> GroundOf(GDALDatasetH window) {
     if (GDALGetGeoTransform(window, t) != CE_None) {
         return Ground{};
     }
-    if (!std::all_of(t, t + 6, [](double v) { return std::isfinite(v); })) {
-        return std::string("its georeferencing holds a value that is not a number");
+    if (auto problem = UnusableGeoTransform(t)) {
+        return *problem;
     }
     Ground ground{std::hypot(t[1], t[4]), std::hypot(t[2], t[5]), 1, "map units"};
-    if (ground.pixelWidth == 0 || ground.pixelHeight == 0) {
-        return std::string("its georeferencing gives its pixels a size of 0");
-    }
     OGRSpatialReferenceH srs = GDALGetSpatialRef(window);
     if (srs != nullptr && OSRIsGeographic(srs)) {
         // A degree of longitude is cos(latitude) of a degree of latitude on the ground.

@@ -98,6 +98,16 @@ std::optional<std::string> RefuseSource(const std::string& source) {
 
 }  // namespace
 
+std::optional<std::string> UnusableGeoTransform(const double t[6]) {
+    if (!std::all_of(t, t + 6, [](double v) { return std::isfinite(v); })) {
+        return std::string("its georeferencing holds a value that is not a number");
+    }
+    if (std::hypot(t[1], t[4]) == 0 || std::hypot(t[2], t[5]) == 0) {
+        return std::string("its georeferencing gives its pixels a size of 0");
+    }
+    return std::nullopt;
+}
+
 bool ExactInSinglePrecision(GDALDataType type) {
     switch (type) {
         case GDT_Byte:

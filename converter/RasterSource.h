@@ -45,6 +45,10 @@ bool ReadsRawFiles(GDALDatasetH dataset, int depth = 0);
 // this many raster pixels: the strips report progress, and the memory GDAL takes stays bounded.
 inline constexpr double PixelsPerStrip = 4.0 * 1024 * 1024;
 
+// Why a geotransform cannot place pixels (a value that is not a number, a pixel of size 0), or
+// nothing when it can.
+std::optional<std::string> UnusableGeoTransform(const double transform[6]);
+
 // Single precision holds every value of these types exactly, and GDAL resamples into it
 // faster; other types are read in double precision.
 bool ExactInSinglePrecision(GDALDataType type);

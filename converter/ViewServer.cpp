@@ -113,11 +113,8 @@ std::variant<OpenRaster, ConversionError> Open(const std::string& source,
     raster.facts.height = GDALGetRasterYSize(dataset);
     exchange::GeoTransform t{};
     if (GDALGetGeoTransform(dataset, t.data()) == CE_None) {
-        if (!std::all_of(t.begin(), t.end(), [](double v) { return std::isfinite(v); })) {
-            return Failure(source, "its georeferencing holds a value that is not a number");
-        }
-        if (std::hypot(t[1], t[4]) == 0 || std::hypot(t[2], t[5]) == 0) {
-            return Failure(source, "its georeferencing gives its pixels a size of 0");
+        if (const auto problem = UnusableGeoTransform(t.data())) {
+            return Failure(source, *problem);
         }
         // A raster stored from south to north is shown north up: its last row first.
         raster.southUp = t[2] == 0 && t[4] == 0 && t[5] > 0;

@@ -26,7 +26,6 @@ class GridOpening {
 
     // The converter run on rasters; by default the one FindConverterProgram finds (tests).
     void SetConverterProgram(QString program) { converterProgram_ = std::move(program); }
-    void SetPresenter(Presenter present) { present_ = std::move(present); }
 
     // Reads the file chosen: whatever runs for an earlier choice is ended first, so the last
     // file chosen wins.
