@@ -13,6 +13,15 @@
 //     geotransform T0 T1 T2 T3 T4 T5      (only when the raster is georeferenced)
 //     geographic 0|1
 //     ready
+// and, before `ready`, any of these that apply (a NAME or TEXT runs to the end of its line):
+//     crs NAME                            the coordinate system's name
+//     wkt WKT                             the coordinate system as one line of WKT
+//     ground-unit METRES NAME             the coordinates' unit: metres in one unit (for a
+//                                         geographic system, along a meridian: 111320 for a
+//                                         degree) and its name ("metre", "degree", ...)
+//     elevation-unit METRES NAME          the elevations' unit when the raster names one the
+//                                         viewer knows: "m" 1, "ft" 0.3048, "US ft" 1200/3937
+//     warning TEXT                        something the user should know of the raster
 // or ends with one of the exit codes below and its reason on standard error. Then it answers
 // requests, one line each on its standard input:
 //     view LEFT TOP ACROSS DOWN COLUMNS ROWS
@@ -25,6 +34,17 @@
 //                                         view; COUNT is the grid's cell count
 // or
 //     failed REASON
+// and
+//     place X Y                           (a point in the raster's coordinate system)
+// with
+//     lonlat X Y LON LAT                  the point's longitude and latitude in degrees, in
+//                                         the geographic system the raster's system is based on
+// or
+//     lonlat X Y                          when it has none
+// where X and Y are the request's, written the same way. The shared memory holds COUNT 32-bit
+// cells and after them COUNT bytes, one a cell in the same order: DataFlag where the cell has
+// data, NoDataFlag where it has none (the band's no-data value, a value that is not a number, a
+// masked pixel, and every cell beyond the view); a cell without data is 0.
 // The child ends when its standard input closes.
 
 #include <array>
@@ -33,6 +53,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace exchange {
 
@@ -49,6 +70,13 @@ enum ExitCode : int {
 
 inline constexpr int ProgressScale = 1000;  // progress lines count thousandths
 
+inline constexpr std::uint8_t DataFlag = 1;
+inline constexpr std::uint8_t NoDataFlag = 0;
+// The shared memory's size for `cells` cells: the values, then a flag for each.
+constexpr std::int64_t SharedBytes(std::int64_t cells) {
+    return cells * static_cast<std::int64_t>(sizeof(std::int32_t) + sizeof(std::uint8_t));
+}
+
 using GeoTransform = std::array<double, 6>;
 
 // A request for the cells of one view of the raster.
@@ -63,12 +91,33 @@ struct ViewRequest {
     bool operator==(const ViewRequest&) const = default;
 };
 
+// A unit of length and what one of it is in metres.
+struct Unit {
+    double metres = 1;
+    std::string name;
+
+    bool operator==(const Unit&) const = default;
+};
+
 // What the child says of its raster when it has opened it.
 struct RasterFacts {
     int width = 0;
     int height = 0;
     std::optional<GeoTransform> transform;
     bool geographic = false;
+    std::string crsName;                // empty when the raster has no coordinate system
+    std::string crsWkt;                 // the same as WKT, for the sidecar of a saved picture
+    std::optional<Unit> groundUnit;     // the coordinates' unit, when known
+    std::optional<Unit> elevationUnit;  // the elevations' unit, when known
+    std::vector<std::string> warnings;
+};
+
+// A point in the raster's coordinate system.
+struct GroundPoint {
+    double x = 0;
+    double y = 0;
+
+    bool operator==(const GroundPoint&) const = default;
 };
 
 // The lines the child writes, as the viewer reads them.
@@ -89,8 +138,28 @@ struct CellsFollow {
 struct ViewFailed {
     std::string reason;
 };
+struct CrsName {
+    std::string name;
+};
+struct CrsWkt {
+    std::string wkt;
+};
+struct GroundUnit {
+    Unit unit;
+};
+struct ElevationUnit {
+    Unit unit;
+};
+struct Warning {
+    std::string text;
+};
+struct Placed {
+    GroundPoint point;
+    std::optional<std::array<double, 2>> lonLat;  // longitude, latitude
+};
 using ChildLine =
-    std::variant<RasterSize, GeoTransform, Geographic, Ready, Progress, CellsFollow, ViewFailed>;
+    std::variant<RasterSize, GeoTransform, Geographic, Ready, Progress, CellsFollow, ViewFailed,
+                 CrsName, CrsWkt, GroundUnit, ElevationUnit, Warning, Placed>;
 
 // Each line without its line break.
 std::string RasterSizeLine(int width, int height);
@@ -100,11 +169,20 @@ std::string ReadyLine();
 std::string ProgressLine(int permille);
 std::string CellsLine(std::int64_t count);
 std::string FailedLine(std::string_view reason);
+std::string CrsNameLine(std::string_view name);
+std::string CrsWktLine(std::string_view wkt);
+std::string GroundUnitLine(const Unit& unit);
+std::string ElevationUnitLine(const Unit& unit);
+std::string WarningLine(std::string_view text);
+std::string PlacedLine(const GroundPoint& point, std::optional<std::array<double, 2>> lonLat);
 std::string ViewRequestLine(const ViewRequest& request);
+std::string PlaceRequestLine(const GroundPoint& point);
 
 // A line read back, or nothing when it is none of the above (or its numbers are not finite).
 std::optional<ChildLine> ParseChildLine(std::string_view line);
 // A request that is well formed: finite corner, positive steps, 1..limit cells each way.
 std::optional<ViewRequest> ParseViewRequest(std::string_view line, int mostColumns, int mostRows);
+// A place request with a finite point.
+std::optional<GroundPoint> ParsePlaceRequest(std::string_view line);
 
 }  // namespace exchange
