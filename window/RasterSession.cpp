@@ -270,6 +270,7 @@ void RasterSession::TakeLine(const QByteArray& line) {
                 failure_ = QString::fromStdString(failed.reason);
                 answered_ = true;
             },
+            [](const auto&) {},
         },
         *parsed);
 }
