@@ -14,7 +14,11 @@ namespace {
 using origin::View;
 
 origin::RasterFacts Raster(int width, int height) {
-    return {width, height, origin::GeoTransform{500000, 30, 0, 4000000, 0, -30}, false};
+    origin::RasterFacts raster;
+    raster.width = width;
+    raster.height = height;
+    raster.transform = origin::GeoTransform{500000, 30, 0, 4000000, 0, -30};
+    return raster;
 }
 
 // The view lies inside the raster and fills no more than the map.
@@ -131,8 +135,10 @@ TEST(RasterView, EdgesHoldTheViewInsideAndPanningMovesByWholeCells) {
 
 TEST(RasterView, GeographicCellsAreSquareOnTheGroundAtTheViewsLatitude) {
     // One arc-second pixels at 60 degrees north: a pixel is half as wide as it is high.
-    const origin::RasterFacts raster{
-        3601, 3601, origin::GeoTransform{10, 1 / 3600.0, 0, 60.5, 0, -1 / 3600.0}, true};
+    origin::RasterFacts raster;
+    raster.width = raster.height = 3601;
+    raster.transform = origin::GeoTransform{10, 1 / 3600.0, 0, 60.5, 0, -1 / 3600.0};
+    raster.geographic = true;
     View view = origin::WholeView(raster);
     while (origin::PixelsPerCell(view) > 1) {
         view = origin::ZoomedIn(raster, view, 200, 200);
