@@ -154,7 +154,9 @@ TEST(RasterView, CellsTransformFollowsTheView) {
     ASSERT_TRUE(transform);
     const origin::GeoTransform expected{500000 + 100 * 30, 60, 0, 4000000 - 50 * 30, 0, -60};
     EXPECT_EQ(*transform, expected);
-    EXPECT_FALSE(origin::CellTransform({10, 10, std::nullopt, false}, view));
+    origin::RasterFacts unplaced;
+    unplaced.width = unplaced.height = 10;
+    EXPECT_FALSE(origin::CellTransform(unplaced, view));
 }
 
 }  // namespace
