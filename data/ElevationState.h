@@ -29,16 +29,45 @@ constexpr int CellIndex(int x, int y) {
     return x * GridRows + y;
 }
 
-// The elevation grid: cell (x, y) by value, or all the cells at once in storage order.
+// Beside each cell, whether it holds an elevation. A grid file's cells all do; a raster's may
+// not (its no-data value, a masked pixel, the map beyond the raster), and such a cell is 0.
+inline constexpr std::uint8_t CellHasData = 1;
+inline constexpr std::uint8_t CellHasNoData = 0;
+
+// The elevation grid: cell (x, y) by value, or all the cells at once in storage order, and
+// whether each holds data.
 class ElevationGridCells {
   public:
+    ElevationGridCells() { hasData_.fill(CellHasData); }
+
     std::int32_t operator()(int x, int y) const { return cells_[CellIndex(x, y)]; }
+    bool HasData(int x, int y) const { return hasData_[CellIndex(x, y)] != CellHasNoData; }
+    bool AllHaveData() const { return allHaveData_; }
+    // A cell with data.
     void Set(int x, int y, std::int32_t value) { cells_[CellIndex(x, y)] = value; }
+    // A cell without data: 0, flagged.
+    void SetNoData(int x, int y) {
+        cells_[CellIndex(x, y)] = 0;
+        hasData_[CellIndex(x, y)] = CellHasNoData;
+        allHaveData_ = false;
+    }
     std::span<const std::int32_t, GridCellCount> Cells() const { return cells_; }
-    std::span<std::int32_t, GridCellCount> Overwrite() { return cells_; }
+    std::span<const std::uint8_t, GridCellCount> DataFlags() const { return hasData_; }
+    // Every cell to be written at once, all of them with data (a grid file's).
+    std::span<std::int32_t, GridCellCount> Overwrite() {
+        if (!allHaveData_) {
+            hasData_.fill(CellHasData);
+            allHaveData_ = true;
+        }
+        return cells_;
+    }
+    // Every cell and its flag at once (a raster's view); a cell without data must hold 0.
+    void Assign(std::span<const std::int32_t> cells, std::span<const std::uint8_t> hasData);
 
   private:
     std::array<std::int32_t, GridCellCount> cells_{};
+    std::array<std::uint8_t, GridCellCount> hasData_{};
+    bool allHaveData_ = true;
 };
 
 // All the state the commands share. The program holds one for its whole run; a test makes a
