@@ -14,6 +14,9 @@ inline constexpr int ChartElevationsPerRow = 2;
 inline constexpr int ChartElevations = 1500;
 inline constexpr int ChartCellsPerPixel = 30;
 inline constexpr int ChartLabelStep = 100;
+// The row of the lowest elevation, the chart's bottom row (500), and the panel's width.
+inline constexpr int ChartBottomRow = ChartTopElevation / ChartElevationsPerRow;
+inline constexpr int ChartWidth = 105;
 
 constexpr int ChartRow(int elevation) {
     return (ChartTopElevation - elevation) / ChartElevationsPerRow;

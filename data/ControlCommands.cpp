@@ -18,7 +18,7 @@ void TakeRangeMaxFromSlider(ElevationState& state, const platform::Slider& track
 
 void TakeElevationFromSlider(ElevationState& state, const platform::Slider& trackBarSlice,
                              platform::TextField& editElevation, platform::EventPump& events) {
-    state.CurrentElevation = ElevationSliderTop - trackBarSlice.Position();
+    state.CurrentElevation = state.Scale.SliceElevation(trackBarSlice.Position());
     editElevation.SetText(ToDecimal(state.CurrentElevation));
     events.ProcessMessages();
 }
@@ -28,7 +28,8 @@ void ShowSpotElevation(const ElevationState& state, platform::TextField& editEle
     if (x < 0 || x >= GridColumns || y < 0 || y >= GridRows) {
         return;
     }
-    editElevation.SetText(ToDecimal(state.ElevationGrid(x, y)));
+    editElevation.SetText(state.ElevationGrid.HasData(x, y) ? ToDecimal(state.ElevationGrid(x, y))
+                                                            : std::string());
 }
 
 }  // namespace data

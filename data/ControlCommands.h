@@ -13,13 +13,15 @@ void TakeRangeMinFromSlider(ElevationState& state, const platform::Slider& track
 void TakeRangeMaxFromSlider(ElevationState& state, const platform::Slider& trackBarMax,
                             platform::TextField& editMax);
 
-// TrackBarSlice changed: position 0, at the top of the bar, is elevation ElevationSliderTop.
+// TrackBarSlice changed: position 0, at the top of the bar, is the scale's top elevation
+// (ElevationSliderTop for a grid file).
 // Processes pending window events at its end, so other handlers may run inside it.
 void TakeElevationFromSlider(ElevationState& state, const platform::Slider& trackBarSlice,
                              platform::TextField& editElevation, platform::EventPump& events);
 
-// The pointer moved to client pixel (x, y): over the map, show the cell's elevation; anywhere
-// else (the window also reports moves beyond its edges while a button is held), do nothing.
+// The pointer moved to client pixel (x, y): over the map, show the cell's elevation, or nothing
+// over a cell without data; anywhere else (the window also reports moves beyond its edges while a
+// button is held), do nothing.
 void ShowSpotElevation(const ElevationState& state, platform::TextField& editElevation, int x,
                        int y);
 

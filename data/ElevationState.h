@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "data/ElevationScale.h"
+
 namespace data {
 
 inline constexpr int GridColumns = 492;
@@ -85,6 +87,9 @@ struct ElevationState {
     // it, and one that clears it clears it for the outer one too. Color reads it as it finds
     // it, so Color pressed during a contour band draws in gray.
     bool GrayMode = false;
+    // The spans of the controls and the commands: a grid file's fixed ones, or those of the
+    // raster on the map (set when a raster is opened, back to these when a grid file is).
+    ElevationScale Scale = GridFileScale();
 };
 
 }  // namespace data

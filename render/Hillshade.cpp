@@ -1,23 +1,52 @@
 #include "render/Hillshade.h"
 
+#include <cmath>
 #include <vector>
 
 #include "render/RampColor.h"
 
 namespace render {
 
-void RenderHillshade(data::ElevationState& state, platform::MapSurface& map, SunDirection sun) {
+namespace {
+
+// The rise across the cell, from its neighbour nearer the sun to the one beyond; a neighbour
+// without data counts as the cell's own elevation.
+std::int64_t RiseAcross(const data::ElevationGridCells& grid, int x, int y, SunDirection sun) {
+    const auto elevation = [&grid, x, y](int nx, int ny) -> std::int64_t {
+        return grid.HasData(nx, ny) ? grid(nx, ny) : grid(x, y);
+    };
+    return elevation(x + sun.stepX, y + sun.stepY) - elevation(x - sun.stepX, y - sun.stepY);
+}
+
+// The shade's offset for a rise, scaled to the ground; a scale of 1 keeps the rise exact.
+std::int64_t ShadeOffset(std::int64_t rise, double reliefScale) {
+    const std::int64_t scaled =
+        reliefScale == 1 ? rise : std::llround(static_cast<double>(rise) * reliefScale);
+    return scaled + FlatShadeOffset;
+}
+
+}  // namespace
+
+void RenderHillshade(data::ElevationState& state, platform::MapSurface& map, SunDirection sun,
+                     double reliefScale) {
     state.GrayMode = true;
     const RampPalette palette(ShadeSpan, state.GrayMode);
     const auto& grid = state.ElevationGrid;
+    const bool allData = grid.AllHaveData();
     constexpr int kWidth = data::GridColumns - 2;
     std::vector<platform::Color> picture;
     picture.reserve(std::size_t{kWidth} * (data::GridRows - 2));
     for (int y = 1; y < data::GridRows - 1; ++y) {
         for (int x = 1; x < data::GridColumns - 1; ++x) {
-            const std::int64_t rise = std::int64_t{grid(x + sun.stepX, y + sun.stepY)} -
-                                      grid(x - sun.stepX, y - sun.stepY);
-            picture.push_back(palette(rise + FlatShadeOffset));
+            if (allData) {
+                const std::int64_t rise = std::int64_t{grid(x + sun.stepX, y + sun.stepY)} -
+                                          grid(x - sun.stepX, y - sun.stepY);
+                picture.push_back(palette(ShadeOffset(rise, reliefScale)));
+            } else if (grid.HasData(x, y)) {
+                picture.push_back(palette(ShadeOffset(RiseAcross(grid, x, y, sun), reliefScale)));
+            } else {
+                picture.push_back(platform::Background);
+            }
         }
     }
     map.SetBlock(1, 1, kWidth, picture);

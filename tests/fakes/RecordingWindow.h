@@ -79,6 +79,10 @@ class RecordingTextField final : public platform::TextField {
 class FakeSlider final : public platform::Slider {
   public:
     FakeSlider(int minimum, int maximum) : minimum_(minimum), maximum_(maximum) {}
+    void SetRange(int minimum, int maximum) {
+        minimum_ = minimum;
+        maximum_ = maximum;
+    }
     int Position() const override { return position_; }
     void SetPosition(int value) override {
         value = std::clamp(value, minimum_, maximum_);
