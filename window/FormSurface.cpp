@@ -40,10 +40,18 @@ void FormSurface::mouseMoveEvent(QMouseEvent* event) {
         update();
     }
     if (!ShouldReportMove(*event)) {
+        emit PointerLeft();
         return;
     }
     const QPoint device = DevicePoint(event->position());
     emit MouseMoved(device.x(), device.y());
+}
+
+void FormSurface::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (pressedHere_ == Qt::NoButton) {
+        emit PointerLeft();
+    }
 }
 
 // Notches of 120 eighths of a degree; a touchpad's smaller turns add up to whole ones.

@@ -29,6 +29,8 @@ class FormSurface final : public QWidget, public platform::MapSurface {
 
   signals:
     void MouseMoved(int x, int y);
+    // The pointer went where no move is reported: over a control, or out of the window.
+    void PointerLeft();
     // The wheel turned over device pixel (x, y) by whole notches, positive away from the user.
     void WheelTurned(int x, int y, int notches);
     // A middle-button drag on a movable picture ended, having moved it by (dx, dy) device
@@ -41,6 +43,7 @@ class FormSurface final : public QWidget, public platform::MapSurface {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
   private:
     QPoint DevicePoint(const QPointF& position) const;

@@ -65,7 +65,9 @@ bool GridOpening::OpenRaster(const QString& file) {
             return false;
         case RasterSession::Outcome::Kind::Done:
             session_ = session;  // the raster shown before ends with its session
-            origin_ = {LocalName(file), session->Facts(), view};
+            origin_ = {LocalName(file), session->Facts(), view,
+                       origin::SpanOfCells(state_.ElevationGrid).value_or(origin::ElevationSpan{})};
+            state_.Scale = origin_.Scale();
             break;
         case RasterSession::Outcome::Kind::Failed:
             present_(QStringLiteral("Cannot open \"%1\" as an elevation raster: %2.\nThe "
@@ -98,6 +100,12 @@ bool GridOpening::ShowView(const origin::View& view) {
     return true;
 }
 
+bool GridOpening::RequestPlace(const exchange::GroundPoint& point) {
+    // Wired to the raster session once the child's answers are read (place requests).
+    (void)point;
+    return false;
+}
+
 void GridOpening::Cancel() {
     for (const auto& session : {opening_, session_}) {
         if (session && session->Waiting()) {
@@ -111,7 +119,8 @@ void GridOpening::ReadGridFile(const QString& file) {
     const data::ReadReport report = data::ReadElevationGridFile(name, state_, progress_);
     if (!report.GridKept()) {
         session_.reset();
-        origin_ = {name, std::nullopt, {}};
+        origin_ = {name, std::nullopt, {}, {}};
+        state_.Scale = origin_.Scale();
     }
     if (!report.Complete()) {
         present_(QString::fromStdString(data::DescribeReadReport(name, report)));

@@ -38,6 +38,13 @@ class GridOpening {
 
     const origin::GridOrigin& Origin() const { return origin_; }
 
+    // Asks the child of the raster on the map where `point` lies; false when none runs. The
+    // answer goes to the listener, whenever it comes.
+    bool RequestPlace(const exchange::GroundPoint& point);
+    void SetPlaceListener(std::function<void(const exchange::Placed&)> listener) {
+        placeListener_ = std::move(listener);
+    }
+
   private:
     bool OpenRaster(const QString& file);
     void ReadGridFile(const QString& file);
@@ -47,6 +54,7 @@ class GridOpening {
     Presenter present_;
     QString converterProgram_;
     origin::GridOrigin origin_;
+    std::function<void(const exchange::Placed&)> placeListener_;
     // The session whose raster is on the map, and one being opened. Shared with the frames
     // that wait on them, so that an Open inside such a wait cannot pull a session from under it.
     std::shared_ptr<RasterSession> session_;

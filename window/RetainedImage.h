@@ -48,8 +48,12 @@ class RetainedImage {
 
     const QImage& Image() const { return image_; }
 
+    // Background leaves the pixel transparent: the widget's own background shows through.
     static QRgb ToArgb(platform::Color color) {
-        return qRgb(platform::RedOf(color), platform::GreenOf(color), platform::BlueOf(color));
+        return color == platform::Background
+                   ? QRgb{0}
+                   : qRgb(platform::RedOf(color), platform::GreenOf(color),
+                          platform::BlueOf(color));
     }
 
   private:

@@ -74,10 +74,12 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
           ShowPlainMessage(this, QMessageBox::Warning, title, message);
       }),
       // The bar stands where a read stopped while its message is up.
-      opening_(state_, progressBar_, [this](const QString& message) {
-          FlushDrawing();
-          presentMessage_(QStringLiteral("Open"), message);
-      }) {
+      opening_(state_, progressBar_,
+               [this](const QString& message) {
+                   FlushDrawing();
+                   presentMessage_(QStringLiteral("Open"), message);
+               }),
+      statusLine_(*ui_->StatusLine, state_.ElevationGrid, opening_) {
     ApplyRanges();
     ApplyFonts();
     ConnectHandlers();
@@ -94,11 +96,17 @@ void TForm1::SetMessagePresenter(MessagePresenter present) {
     presentMessage_ = std::move(present);
 }
 
-// The ranges are the commands' constants; the stored layout holds only the controls' places.
+// The ranges are the scale's: a grid file's constants, or a raster's own span. The stored
+// layout holds only the controls' places. A slider whose position falls outside its new range
+// moves into it, and its handler runs.
 void TForm1::ApplyRanges() {
-    ui_->TrackBarMin->setRange(0, data::RangeSliderMaximum);
-    ui_->TrackBarMax->setRange(0, data::RangeSliderMaximum);
-    ui_->TrackBarSlice->setRange(0, data::ElevationSliderTop);
+    const data::ElevationScale& scale = state_.Scale;
+    for (TrackBar* range : {ui_->TrackBarMin, ui_->TrackBarMax}) {
+        range->setRange(scale.rangeLow, scale.rangeHigh);
+        range->setTickInterval(scale.rangeTick);
+    }
+    ui_->TrackBarSlice->setRange(0, scale.slicePositions);
+    ui_->TrackBarSlice->setTickInterval(scale.sliceTick);
     ui_->ProgressBar1->setRange(0, data::ProgressMaximumAtRest);
 }
 
@@ -157,6 +165,11 @@ void TForm1::ConnectHandlers() {
             UnlessNestedTooDeep(&TForm1::FormMouseMove));
     connect(ui_->PaintBox1, &PaintBox::MouseDown, this,
             UnlessNestedTooDeep(&TForm1::PaintBox1MouseDown));
+    connect(ui_->Surface, &FormSurface::MouseMoved, this,
+            [this](int x, int y) { statusLine_.ShowPointerAt(x, y); });
+    connect(ui_->Surface, &FormSurface::PointerLeft, this, [this] { statusLine_.ShowSource(); });
+    opening_.SetPlaceListener(
+        [this](const exchange::Placed& placed) { statusLine_.TakePlace(placed); });
     connect(ui_->Surface, &FormSurface::WheelTurned, this, &TForm1::FormMouseWheel);
     connect(ui_->Surface, &FormSurface::Dragged, this, &TForm1::FormMiddleDrag);
 }
@@ -220,6 +233,9 @@ void TForm1::OpenGrid(const std::optional<QString>& file) {
     if (file) {
         opening_.Open(*file);
         ui_->Surface->SetMovable(opening_.Origin().IsRaster());
+        ApplyRanges();
+        statusLine_.Reset();
+        statusLine_.Refresh();
     }
     progressBar_.SetPosition(0);
     data::RunElevationStatistics(state_, statisticsControls_);
@@ -372,13 +388,18 @@ void TForm1::ButtonRazeClick() {
 void TForm1::ButtonSunULClick() {
     const CommandScope scope(*this);
     lastDrawing_ = Drawing::SunUpperLeft;
-    render::RenderHillshade(state_, *ui_->Surface, render::SunDirection::UpperLeft);
+    ShadeRelief(render::SunDirection::UpperLeft);
 }
 
 void TForm1::ButtonSunURClick() {
     const CommandScope scope(*this);
     lastDrawing_ = Drawing::SunUpperRight;
-    render::RenderHillshade(state_, *ui_->Surface, render::SunDirection::UpperRight);
+    ShadeRelief(render::SunDirection::UpperRight);
+}
+
+// The relief at the ground's scale: a raster's cells and elevation unit, a grid file's 30 m.
+void TForm1::ShadeRelief(render::SunDirection sun) {
+    render::RenderHillshade(state_, *ui_->Surface, sun, origin::ReliefScale(opening_.Origin()));
 }
 
 void TForm1::TrackBarSliceChange() {
@@ -463,6 +484,7 @@ void TForm1::MoveView(const ViewMove& move) {
     const CommandScope scope(*this);
     if (opening_.ShowView(next)) {
         RedrawLastDrawing();
+        statusLine_.Refresh();
     }
 }
 
@@ -475,10 +497,10 @@ void TForm1::RedrawLastDrawing() {
             RenderInGray([this] { render::RenderElevation(state_, *ui_->Surface, progressBar_); });
             break;
         case Drawing::SunUpperLeft:
-            render::RenderHillshade(state_, *ui_->Surface, render::SunDirection::UpperLeft);
+            ShadeRelief(render::SunDirection::UpperLeft);
             break;
         case Drawing::SunUpperRight:
-            render::RenderHillshade(state_, *ui_->Surface, render::SunDirection::UpperRight);
+            ShadeRelief(render::SunDirection::UpperRight);
             break;
         case Drawing::ContourBand:
             RenderInGray(

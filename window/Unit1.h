@@ -10,11 +10,13 @@
 
 #include "data/ElevationState.h"
 #include "platform/WindowOperations.h"
+#include "render/Hillshade.h"
 #include "window/GridOpening.h"
 #include "window/LevelPace.h"
 #include "window/OpenDialog.h"
 #include "window/PictureSaving.h"
 #include "window/QtControls.h"
+#include "window/StatusLine.h"
 
 class QMimeData;
 
@@ -125,6 +127,7 @@ class TForm1 final : public QWidget {
     // Hands what was drawn to the screen: the progress bar, the map and the chart.
     void FlushDrawing();
     void RenderInGray(const std::function<void()>& render);
+    void ShadeRelief(render::SunDirection sun);
 
     data::ElevationState& state_;
     std::unique_ptr<Ui::TForm1> ui_;
@@ -138,6 +141,7 @@ class TForm1 final : public QWidget {
     platform::SweepControls sweepControls_;
     MessagePresenter presentMessage_;
     GridOpening opening_;
+    StatusLine statusLine_;
     // The picture that a move of the view draws again over the new cells.
     enum class Drawing { Color, Gray, SunUpperLeft, SunUpperRight, ContourBand };
     Drawing lastDrawing_ = Drawing::Color;

@@ -103,7 +103,7 @@ void FormTest::controlsStandAtTheirLayoutGeometry() {
 
 void FormTest::slidersAndWindow() {
     QCOMPARE(form->windowTitle(), QStringLiteral(" Kelmo - Digital Elevation Model - April 2003"));
-    QCOMPARE(form->size(), QSize(812, 566));
+    QCOMPARE(form->size(), QSize(812, 566 + 18));  // the status line under the map
     const struct {
         const char* name;
         Qt::Orientation orientation;

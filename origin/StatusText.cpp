@@ -1,0 +1,136 @@
+#include "origin/StatusText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace origin {
+namespace {
+
+const std::string kSeparator = "   ";
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char text[256];
+    va_list values;
+    va_start(values, format);
+    std::vsnprintf(text, sizeof text, format, values);
+    va_end(values);
+    return text;
+}
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Degrees to a ten-millionth (a centimetre on the ground), other units to a hundredth.
+std::string Coordinate(const char* axis, double value, const std::string& unit) {
+    return unit == "°" ? Format("%s %.7f°", axis, value)
+                       : Format("%s %.2f%s%s", axis, value, unit.empty() ? "" : " ", unit.c_str());
+}
+
+std::string Place(const GridOrigin& origin, int x, int y, const std::optional<LonLat>& lonLat) {
+    const std::optional<exchange::GroundPoint> centre = CellCentre(origin, x, y);
+    if (!centre) {
+        return {};
+    }
+    const RasterFacts& raster = *origin.raster;
+    const std::string unit = raster.groundUnit ? UnitSymbol(raster.groundUnit->name) : "";
+    if (raster.geographic) {
+        return kSeparator + Coordinate("Lon", centre->x, unit) + "  " +
+               Coordinate("Lat", centre->y, unit);
+    }
+    std::string text =
+        kSeparator + Coordinate("X", centre->x, unit) + "  " + Coordinate("Y", centre->y, unit);
+    if (lonLat) {
+        text += kSeparator + Coordinate("Lon", lonLat->longitude, "°") + "  " +
+                Coordinate("Lat", lonLat->latitude, "°");
+    }
+    return text;
+}
+
+std::string Elevation(const GridOrigin& origin, const data::ElevationGridCells& grid, int x,
+                      int y) {
+    if (!grid.HasData(x, y)) {
+        return "no data";
+    }
+    const auto& unit = origin.raster->elevationUnit;
+    return std::to_string(grid(x, y)) + (unit ? " " + unit->name : "");
+}
+
+// 1:4 where a cell shows 4 pixels across, 2:1 where a pixel fills 2 cells.
+std::string ViewScale(const View& view) {
+    const double pixels = PixelsPerCell(view);
+    return pixels >= 1 ? Format("Scale 1:%.3g", pixels)
+                       : Format("Scale %.3g:1", std::round(1 / pixels));
+}
+
+}  // namespace
+
+std::optional<exchange::GroundPoint> CellCentre(const GridOrigin& origin, int x, int y) {
+    const std::optional<GeoTransform> t = origin.CellsTransform();
+    if (!t) {
+        return std::nullopt;
+    }
+    const double column = x + 0.5;
+    const double row = y + 0.5;
+    return exchange::GroundPoint{(*t)[0] + column * (*t)[1] + row * (*t)[2],
+                                 (*t)[3] + column * (*t)[4] + row * (*t)[5]};
+}
+
+bool AsksForLonLat(const GridOrigin& origin) {
+    return origin.raster && origin.raster->transform && !origin.raster->geographic &&
+           !origin.raster->crsName.empty();
+}
+
+std::string CellStatus(const GridOrigin& origin, const data::ElevationGridCells& grid, int x, int y,
+                       const std::optional<LonLat>& lonLat) {
+    std::string text = Format("Cell %d, %d", x, y);
+    if (!origin.raster) {
+        return text;
+    }
+    const Pixel pixel = PixelOfCell(origin.view, x, y);
+    text += kSeparator + Format("Pixel %lld, %lld", pixel.x, pixel.y);
+    text += Place(origin, x, y, lonLat);
+    text += kSeparator + Elevation(origin, grid, x, y);
+    text += kSeparator + ViewScale(origin.view);
+    return text;
+}
+
+std::string RasterStatus(const GridOrigin& origin) {
+    if (!origin.raster) {
+        return {};
+    }
+    const RasterFacts& raster = *origin.raster;
+    std::string text = Format("%d x %d pixels", raster.width, raster.height);
+    text += kSeparator + (raster.crsName.empty() ? "no coordinate system" : raster.crsName);
+    for (const std::string& warning : raster.warnings) {
+        text += kSeparator + "Warning: " + warning;
+    }
+    return text;
+}
+
+std::string UnitSymbol(const std::string& name) {
+    const std::string lowered = Lowered(name);
+    if (lowered == "metre" || lowered == "meter" || lowered == "metres" || lowered == "meters" ||
+        lowered == "m") {
+        return "m";
+    }
+    if (lowered == "degree" || lowered == "degrees") {
+        return "°";
+    }
+    if (lowered.find("us survey foot") != std::string::npos || lowered == "us ft") {
+        return "US ft";
+    }
+    if (lowered == "foot" || lowered == "feet" || lowered == "ft" ||
+        lowered == "international foot") {
+        return "ft";
+    }
+    return name;
+}
+
+}  // namespace origin
