@@ -127,14 +127,51 @@ std::optional<QString> RefusePictureFile(const QString& file,
     return std::nullopt;
 }
 
+// Writes `text` to the file beside the picture, or removes what stands there without a text.
+std::optional<QString> WriteOrRemove(const QString& file, const QString& role,
+                                     const std::optional<QString>& text) {
+    if (!text) {
+        if (::unlink(LocalName(file).c_str()) != 0 && errno != ENOENT) {
+            return QStringLiteral("the %1 \"%2\" that stood beside it cannot be removed: %3")
+                .arg(role, ShownName(file), QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return std::nullopt;
+    }
+    const QByteArray bytes = text->toUtf8();
+    if (auto failure = WriteAtomically(
+            file, [&bytes](QSaveFile& saved) { return saved.write(bytes) == bytes.size(); })) {
+        return QStringLiteral("its %1 \"%2\" cannot be written: %3")
+            .arg(role, ShownName(file), *failure);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-QImage MapPicture(FormSurface& surface) {
-    QImage picture(data::GridColumns, data::GridRows, QImage::Format_RGB32);
+QImage MapPicture(FormSurface& surface, const data::ElevationGridCells& grid) {
+    QImage picture(data::GridColumns, data::GridRows, QImage::Format_ARGB32);
     picture.fill(surface.palette().color(surface.backgroundRole()));
-    QPainter painter(&picture);
-    painter.drawImage(0, 0, surface.Map().Image(), 0, 0, data::GridColumns, data::GridRows);
+    {
+        QPainter painter(&picture);
+        painter.drawImage(0, 0, surface.Map().Image(), 0, 0, data::GridColumns, data::GridRows);
+    }
+    if (grid.AllHaveData()) {
+        return picture.convertToFormat(QImage::Format_RGB32);
+    }
+    for (int y = 0; y < data::GridRows; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < data::GridColumns; ++x) {
+            line[x] = grid.HasData(x, y) ? line[x] : qRgba(0, 0, 0, 0);
+        }
+    }
     return picture;
+}
+
+QString SidecarText(const std::string& crsWkt) {
+    return QStringLiteral(
+               "<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"1,2\">%1</SRS>\n"
+               "</PAMDataset>\n")
+        .arg(QString::fromStdString(crsWkt).toHtmlEscaped());
 }
 
 QString WorldFileText(const GeoTransform& t) {
@@ -156,7 +193,8 @@ PictureTarget TargetFor(const QString& chosen) {
     if (format == nullptr) {
         format = FormatOf(name);
     }
-    return PictureTarget{name, picture, format->qtName, Followed(WorldFileName(picture, *format))};
+    return PictureTarget{name, picture, format->qtName, Followed(WorldFileName(picture, *format)),
+                         Followed(picture + QStringLiteral(".aux.xml"))};
 }
 
 std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::GridOrigin& origin) {
@@ -176,10 +214,19 @@ std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::G
     if (const auto refused = RefusePictureFile(target.world, kept, origin)) {
         return QStringLiteral("its world file \"%1\": %2").arg(ShownName(target.world), *refused);
     }
+    if (target.sidecar == target.world) {
+        return QStringLiteral("its sidecar \"%1\" is a link to its world file")
+            .arg(ShownName(target.sidecar));
+    }
+    kept.push_back({LocalName(target.world), "its world file"});
+    if (const auto refused = RefusePictureFile(target.sidecar, kept, origin)) {
+        return QStringLiteral("its sidecar \"%1\": %2").arg(ShownName(target.sidecar), *refused);
+    }
     return std::nullopt;
 }
 
-std::optional<QString> ReplaceQuestion(const PictureTarget& target, bool georeferenced) {
+static std::optional<QString> PictureAndWorldQuestion(const PictureTarget& target,
+                                                      bool georeferenced) {
     const bool picture = Exists(target.picture);
     const bool world = Exists(target.world);
     const QString p = ShownName(target.picture);
@@ -211,30 +258,37 @@ std::optional<QString> ReplaceQuestion(const PictureTarget& target, bool georefe
     return std::nullopt;
 }
 
+std::optional<QString> ReplaceQuestion(const PictureTarget& target, bool georeferenced,
+                                       bool withSystem) {
+    std::optional<QString> question = PictureAndWorldQuestion(target, georeferenced);
+    if (!Exists(target.sidecar)) {
+        return question;
+    }
+    const QString sidecar = withSystem
+                                ? QStringLiteral("Its coordinate system file \"%1\" is replaced.")
+                                : QStringLiteral(
+                                      "Its coordinate system file \"%1\", which would not fit "
+                                      "the new picture, is removed.");
+    return (question ? *question + QLatin1Char(' ')
+                     : QStringLiteral("Save \"%1\"? ").arg(ShownName(target.picture))) +
+           sidecar.arg(ShownName(target.sidecar));
+}
+
 std::optional<QString> SavePicture(const QImage& picture, const PictureTarget& target,
-                                   const std::optional<GeoTransform>& transform) {
+                                   const std::optional<PicturePlace>& place) {
     if (auto failure = WriteAtomically(target.picture, [&](QSaveFile& file) {
             return picture.save(&file, target.format.constData());
         })) {
         return failure;
     }
-    if (!transform) {
-        if (::unlink(LocalName(target.world).c_str()) != 0 && errno != ENOENT) {
-            return QStringLiteral(
-                       "the world file \"%1\" that stood beside it cannot be "
-                       "removed: %2")
-                .arg(ShownName(target.world), QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        return std::nullopt;
+    if (auto failure =
+            WriteOrRemove(target.world, QStringLiteral("world file"),
+                          place ? std::optional(WorldFileText(place->transform)) : std::nullopt)) {
+        return failure;
     }
-    const QByteArray world = WorldFileText(*transform).toLatin1();
-    if (auto failure = WriteAtomically(target.world, [&world](QSaveFile& file) {
-            return file.write(world) == world.size();
-        })) {
-        return QStringLiteral("its world file \"%1\" cannot be written: %2")
-            .arg(ShownName(target.world), *failure);
-    }
-    return std::nullopt;
+    return WriteOrRemove(
+        target.sidecar, QStringLiteral("coordinate system file"),
+        place && !place->crsWkt.empty() ? std::optional(SidecarText(place->crsWkt)) : std::nullopt);
 }
 
 TSaveDialog::TSaveDialog() = default;

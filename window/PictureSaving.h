@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "data/ElevationState.h"
 #include "origin/GridOrigin.h"
 
 class QWidget;
@@ -24,8 +25,11 @@ class FormSurface;
 using GeoTransform = std::array<double, 6>;
 
 // The map as the screen shows it now: its 492 x 563 device pixels, the drawn ones over the
-// window's background.
-QImage MapPicture(FormSurface& surface);
+// window's background; a cell without data in `grid` is transparent.
+QImage MapPicture(FormSurface& surface, const data::ElevationGridCells& grid);
+
+// GDAL's sidecar of a picture that records its coordinate system, which a world file cannot.
+QString SidecarText(const std::string& crsWkt);
 
 // The six lines of a world file for a picture placed by `transform` (centres of pixels).
 QString WorldFileText(const GeoTransform& transform);
@@ -36,6 +40,14 @@ struct PictureTarget {
     QString picture;    // the file written: `chosen` with its symbolic links followed
     QByteArray format;  // as Qt names it: "PNG", "JPEG", "TIFF", "BMP"
     QString world;      // the world file: beside `picture`, with its links followed
+    QString sidecar;    // GDAL's sidecar with the coordinate system: `picture` + .aux.xml
+};
+
+// Where the picture lies: its cells' transform and the coordinate system's WKT (empty when the
+// raster has none).
+struct PicturePlace {
+    GeoTransform transform;
+    std::string crsWkt;
 };
 
 // The target for a name chosen in the save dialog. The format follows the name of the file
@@ -52,15 +64,18 @@ PictureTarget TargetFor(const QString& chosen);
 std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::GridOrigin& origin);
 
 // The question to ask before a save replaces or removes files that stand there now, naming the
-// picture and its world file; nothing when neither stands there. `georeferenced`: a world file
+// picture, its world file and its sidecar; nothing when none stands there. `georeferenced`: a
+// world file is written; otherwise one that stands there is removed. `withSystem`: a sidecar
 // is written; otherwise one that stands there is removed.
-std::optional<QString> ReplaceQuestion(const PictureTarget& target, bool georeferenced);
+std::optional<QString> ReplaceQuestion(const PictureTarget& target, bool georeferenced,
+                                       bool withSystem = false);
 
-// Writes the picture atomically, in its format. With a transform its world file is written
-// beside it; without one, a world file left there from an earlier picture is removed, since it
-// would place this one wrongly. Returns the reason of a failure, or nothing.
+// Writes the picture atomically, in its format. With a place its world file is written beside
+// it, and the sidecar when the place has a coordinate system; a world file or sidecar left
+// there from an earlier picture is removed otherwise, since it would place this one wrongly.
+// Returns the reason of a failure, or nothing.
 std::optional<QString> SavePicture(const QImage& picture, const PictureTarget& target,
-                                   const std::optional<GeoTransform>& transform);
+                                   const std::optional<PicturePlace>& place);
 
 // Qt's own save dialog for a picture, kept for the whole run like the Open dialog, and the
 // question before files are replaced. A test answers both through AnswerWith and ConfirmWith.

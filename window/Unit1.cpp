@@ -327,19 +327,24 @@ void TForm1::SavePictureClick() {
         tellFailure(files.chosen, *refused);
         return;
     }
-    const std::optional<GeoTransform> transform = origin.CellsTransform();
-    if (const auto question = ReplaceQuestion(files, transform.has_value());
+    std::optional<PicturePlace> place;
+    if (const std::optional<GeoTransform> transform = origin.CellsTransform()) {
+        place = PicturePlace{*transform, origin.raster->crsWkt};
+    }
+    if (const auto question =
+            ReplaceQuestion(files, place.has_value(), place && !place->crsWkt.empty());
         question && !SaveDialog1.Confirm(this, *question)) {
         return;
     }
-    if (const auto failure = SavePicture(MapPicture(*ui_->Surface), files, transform)) {
+    if (const auto failure =
+            SavePicture(MapPicture(*ui_->Surface, state_.ElevationGrid), files, place)) {
         tellFailure(files.chosen, *failure);
     }
 }
 
 void TForm1::CopyPictureClick() {
     const CommandScope scope(*this);
-    QGuiApplication::clipboard()->setImage(MapPicture(*ui_->Surface));
+    QGuiApplication::clipboard()->setImage(MapPicture(*ui_->Surface, state_.ElevationGrid));
 }
 
 void TForm1::ButtonClearClick() {
