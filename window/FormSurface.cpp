@@ -1,5 +1,7 @@
 #include "window/FormSurface.h"
 
+#include <QChildEvent>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -45,6 +47,20 @@ void FormSurface::mouseMoveEvent(QMouseEvent* event) {
     }
     const QPoint device = DevicePoint(event->position());
     emit MouseMoved(device.x(), device.y());
+}
+
+void FormSurface::childEvent(QChildEvent* event) {
+    QWidget::childEvent(event);
+    if (event->added() && event->child()->isWidgetType()) {
+        event->child()->installEventFilter(this);
+    }
+}
+
+bool FormSurface::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter && pressedHere_ == Qt::NoButton) {
+        emit PointerLeft();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FormSurface::leaveEvent(QEvent* event) {

@@ -44,6 +44,10 @@ class FormSurface final : public QWidget, public platform::MapSurface {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // The controls on the surface tell it when the pointer enters them: moves over a control
+    // do not reach the surface.
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QPoint DevicePoint(const QPointF& position) const;
