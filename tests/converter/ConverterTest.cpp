@@ -671,7 +671,7 @@ TEST_F(Converter, SignalDuringTheWriteLeavesNothing) {
 namespace {
 
 // The viewer's child on `source`, given the request lines `requests`, with the memory shared
-// for the grid: all it said, and the cells and flags as it left them.
+// for the grid (of `sharedBytes`): all it said, and the cells and flags as it left them.
 struct ChildRun {
     ProgramRun run;
     std::vector<exchange::ChildLine> lines;  // the lines the viewer reads, in order
@@ -679,18 +679,23 @@ struct ChildRun {
     std::vector<std::uint8_t> flags;
 };
 
-ChildRun RunChild(const std::string& source, const std::string& requests) {
+ChildRun RunChild(const std::string& source, const std::string& requests,
+                  off_t sharedBytes = exchange::SharedBytes(data::GridCellCount)) {
     const int shared = ::memfd_create("cells", 0);  // inherited by the child
-    EXPECT_EQ(::ftruncate(shared, exchange::SharedBytes(data::GridCellCount)), 0);
+    EXPECT_EQ(::ftruncate(shared, sharedBytes), 0);
     ChildRun child{Shell("printf '" + requests + "' | timeout 60 " + kProgram + " --cells-fd " +
                          std::to_string(shared) + " --for-viewer " + source),
                    {},
                    std::vector<std::int32_t>(data::GridCellCount),
                    std::vector<std::uint8_t>(data::GridCellCount)};
-    const auto cellBytes = static_cast<ssize_t>(child.cells.size() * sizeof(std::int32_t));
-    EXPECT_EQ(::pread(shared, child.cells.data(), cellBytes, 0), cellBytes);
-    EXPECT_EQ(::pread(shared, child.flags.data(), child.flags.size(), cellBytes),
-              static_cast<ssize_t>(child.flags.size()));
+    // As much as the memory holds: a smaller one leaves the vectors short.
+    const std::size_t cellBytes = child.cells.size() * sizeof(std::int32_t);
+    const ssize_t cellsRead = ::pread(shared, child.cells.data(), cellBytes, 0);
+    const ssize_t flagsRead =
+        ::pread(shared, child.flags.data(), child.flags.size(), static_cast<off_t>(cellBytes));
+    child.cells.resize(static_cast<std::size_t>(std::max<ssize_t>(cellsRead, 0)) /
+                       sizeof(std::int32_t));
+    child.flags.resize(static_cast<std::size_t>(std::max<ssize_t>(flagsRead, 0)));
     ::close(shared);
     std::istringstream said(child.run.output);
     for (std::string line; std::getline(said, line);) {
@@ -740,6 +745,10 @@ void MakeMaskedRaster(const std::string& path, const std::array<double, 6>& tran
 // without data), first; empty when it does not.
 std::string FirstDifference(const ChildRun& child,
                             const std::function<std::optional<std::int32_t>(int, int)>& expected) {
+    if (child.cells.size() != data::GridCellCount || child.flags.size() != data::GridCellCount) {
+        return "the memory held " + std::to_string(child.cells.size()) + " cells and " +
+               std::to_string(child.flags.size()) + " flags";
+    }
     for (int x = 0; x < data::GridColumns; ++x) {
         for (int y = 0; y < data::GridRows; ++y) {
             const auto i = static_cast<std::size_t>(data::CellIndex(x, y));
@@ -828,7 +837,11 @@ TEST_F(Converter, ViewersChildFlagsCellsWithoutData) {
                           return Stored(column, c.southUp ? 2 - row : row);
                       }),
                   "");
-    }
+    }  // A memory with room for the cells and none for their flags is refused before any view.
+    const ChildRun small = RunChild(PathOf("nodata.tif"), "view 0 0 1 1 4 3\n",
+                                    data::GridCellCount * sizeof(std::int32_t));
+    EXPECT_EQ(small.run.exitCode, exchange::ExitFailed) << small.run.output;
+    EXPECT_TRUE(Only<exchange::CellsFollow>(small.lines).empty()) << small.run.output;
 }
 
 namespace {
