@@ -846,14 +846,15 @@ TEST_F(Converter, ViewersChildFlagsCellsWithoutData) {
 
 namespace {
 
-// A 4 x 3 picture of bytes: red, green, blue (and alpha) bands, or one band of palette indexes.
+// A 4 x 3 picture of bytes: bands red, green, blue and alpha, as many as there are (a fifth and
+// later ones of no colour), or one band of palette indexes.
 void MakePicture(const std::string& path, int bands, bool palette) {
     GDALAllRegister();
     GDALDatasetH memory =
         GDALCreate(GDALGetDriverByName("MEM"), "", 4, 3, bands, GDT_Byte, nullptr);
     constexpr GDALColorInterp kColours[] = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand,
                                             GCI_AlphaBand};
-    for (int band = 1; band <= bands && !palette; ++band) {
+    for (int band = 1; band <= std::min(bands, 4) && !palette; ++band) {
         GDALSetRasterColorInterpretation(GDALGetRasterBand(memory, band), kColours[band - 1]);
     }
     if (palette) {
@@ -923,6 +924,7 @@ TEST_F(Converter, ViewersChildDescribesTheRaster) {
     MakeRaster(PathOf("grey.tif"), "GTiff", 4, 3, GDT_Byte, Stored);
     MakePicture(PathOf("rgb.tif"), 3, false);
     MakePicture(PathOf("rgba.tif"), 4, false);
+    MakePicture(PathOf("five.tif"), 5, false);
     MakePicture(PathOf("palette.tif"), 1, true);
     const std::string picture = "it looks like a picture, not elevations: ";
     const struct {
@@ -948,6 +950,7 @@ TEST_F(Converter, ViewersChildDescribesTheRaster) {
          picture + "its bands are red, green and blue bytes"},
         {"rgba.tif", nullptr, nullptr, std::nullopt, std::nullopt,
          picture + "its bands are red, green, blue and alpha bytes"},
+        {"five.tif", nullptr, nullptr, std::nullopt, std::nullopt, std::nullopt},
         {"palette.tif", nullptr, nullptr, std::nullopt, std::nullopt,
          picture + "its band holds palette colours"},
     };
