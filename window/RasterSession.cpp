@@ -287,10 +287,8 @@ void RasterSession::TakeLine(const QByteArray& line) {
                 }
             },
             [this](const exchange::ViewFailed& failed) {
-                if (awaiting_ != Awaiting::Nothing) {
-                    failure_ = QString::fromStdString(failed.reason);
-                    answered_ = true;
-                }
+                failure_ = QString::fromStdString(failed.reason);
+                answered_ = true;
             },
             [this](const exchange::CrsName& crs) { facts_.crsName = crs.name; },
             [this](const exchange::CrsWkt& crs) { facts_.crsWkt = crs.wkt; },

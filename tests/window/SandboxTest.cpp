@@ -280,6 +280,36 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
         QVERIFY(pictureSession.Facts().crsName.empty() && !pictureSession.Facts().groundUnit);
     }
 
+    // A place's answer that comes while a view waits is heard, and the view waits on (here
+    // for ever, until it is cancelled); the grid stays as it was. The raster's pixels are a
+    // named pipe that no one writes, made once the raster is open: its source is opened only
+    // when read.
+    void placeAnswerLeavesAViewWaiting() {
+        const QString raster = WriteFile(
+            QStringLiteral("open/later.vrt"),
+            "<VRTDataset rasterXSize=\"4\" rasterYSize=\"3\"><VRTRasterBand dataType=\"Int16\" "
+            "band=\"1\"><SimpleSource><SourceFilename relativeToVRT=\"1\">later.tif"
+            "</SourceFilename><SourceBand>1</SourceBand><SourceProperties RasterXSize=\"4\" "
+            "RasterYSize=\"3\" DataType=\"Int16\" BlockXSize=\"4\" BlockYSize=\"1\"/>"
+            "</SimpleSource></VRTRasterBand></VRTDataset>");
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), raster, progress);
+        std::vector<exchange::Placed> placed;
+        session.SetPlaceListener([&](const exchange::Placed& place) {
+            placed.push_back(place);
+            QTimer::singleShot(0, [&session] { session.Cancel(); });
+        });
+        QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(files.filePath(QStringLiteral("open/later.tif"))), 0600), 0);
+        QVERIFY(session.RequestPlace({1, 2}));
+        auto grid = std::make_unique<data::ElevationGridCells>();
+        QCOMPARE(session.ReadView({0, 0, 1, 1, 4, 3}, *grid).kind,
+                 window::RasterSession::Outcome::Kind::Cancelled);
+        QCOMPARE(placed, (std::vector{exchange::Placed{{1, 2}, std::nullopt}}));
+        QVERIFY(grid->AllHaveData());
+    }
+
     // Rows stored from the south are shown from the north, and placed so.
     void southUpIsShownNorthUp() {
         const QString ascii = Raster(QStringLiteral("hills.asc"));
