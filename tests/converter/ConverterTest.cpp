@@ -926,6 +926,18 @@ TEST_F(Converter, ViewersChildDescribesTheRaster) {
     MakePicture(PathOf("rgba.tif"), 4, false);
     MakePicture(PathOf("five.tif"), 5, false);
     MakePicture(PathOf("palette.tif"), 1, true);
+    // A raster's names are bounded: cut between characters, or, for a WKT, left out.
+    std::string accented = "x";
+    for (int i = 0; i < 200; ++i) {
+        accented += "\u00e9";  // two bytes
+    }
+    const std::string longSystem = "LOCAL_CS[\"" + accented + "\",UNIT[\"metre\",1]]";
+    const std::string hugeSystem =
+        "LOCAL_CS[\"" + std::string(70000, 'y') + "\",UNIT[\"metre\",1]]";
+    MakeVirtualRaster(PathOf("long.vrt"), "plain-height.tif", longSystem.c_str());
+    MakeVirtualRaster(PathOf("huge.vrt"), "plain-height.tif", hugeSystem.c_str());
+    const std::string accentedCut = accented.substr(0, 255);
+    const std::string hugeCut(256, 'y');
     const std::string picture = "it looks like a picture, not elevations: ";
     const struct {
         const char* file;
@@ -945,6 +957,9 @@ TEST_F(Converter, ViewersChildDescribesTheRaster) {
         {"compound.vrt", "EPSG:2227+6360",
          "NAD83 / California zone 3 (ftUS) + NAVD88 height (ftUS)",
          Unit{1200.0 / 3937, "US survey foot"}, Unit{1200.0 / 3937, "US ft"}, std::nullopt},
+        {"long.vrt", longSystem.c_str(), accentedCut.c_str(), Unit{1, "metre"}, std::nullopt,
+         std::nullopt},
+        {"huge.vrt", nullptr, hugeCut.c_str(), Unit{1, "metre"}, std::nullopt, std::nullopt},
         {"grey.tif", nullptr, nullptr, std::nullopt, std::nullopt, std::nullopt},
         {"rgb.tif", nullptr, nullptr, std::nullopt, std::nullopt,
          picture + "its bands are red, green and blue bytes"},
