@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "converter/OutputFile.h"
+#include "converter/RasterDescription.h"
 #include "converter/RasterSource.h"
 #include "data/PrintableName.h"
 
@@ -246,6 +247,7 @@ std::variant<ConversionReport, ConversionError> Convert(const ConversionOptions&
     report.cellHeight = g.pixelHeight * g.toUnit * report.pixelRows / report.plan.rows;
     report.unit = g.unit;
     report.cellTransform = CellTransform(handle, report);
+    report.pictureWarning = PictureWarning(source);
     const bool shrinking =
         report.plan.columns < report.pixelColumns || report.plan.rows < report.pixelRows;
     const std::string method = options.resampling.value_or(shrinking ? "average" : "nearest");

@@ -53,6 +53,8 @@ struct ConversionReport {
     // Where the grid's cells lie, as GDAL's geotransform (the top-left corner, the steps of a
     // cell), when the raster is georeferenced.
     std::optional<std::array<double, 6>> cellTransform;
+    // Why the source looks like a picture and not like elevations (PictureWarning), if it does.
+    std::optional<std::string> pictureWarning;
 };
 
 // A failure: a one-line reason naming the file it concerns.

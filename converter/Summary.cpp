@@ -63,6 +63,9 @@ std::string Warning(const ConversionReport& r, double scaleFactor) {
 
 std::vector<std::string> Summary(const ConversionReport& report, double scaleFactor) {
     std::vector<std::string> lines{WhatWasWritten(report)};
+    if (report.pictureWarning) {
+        lines.push_back("warning: " + *report.pictureWarning);
+    }
     if (report.clampedCells > 0) {
         lines.push_back(Format("%lld values did not fit in 32 bits and were clamped",
                                static_cast<long long>(report.clampedCells)));

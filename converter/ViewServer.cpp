@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "converter/RasterDescription.h"
 #include "converter/RasterSource.h"
 #include "converter/Sandbox.h"
 #include "data/ElevationState.h"
@@ -83,6 +84,16 @@ std::optional<std::string> FileOutside(GDALDatasetH dataset,
     return outside;
 }
 
+// What the raster is beyond its size and georeferencing.
+void Describe(GDALDatasetH dataset, OpenRaster& raster) {
+    OGRSpatialReferenceH srs = GDALGetSpatialRef(dataset);
+    DescribeCoordinates(srs, raster.facts);
+    raster.facts.elevationUnit = ElevationUnitOf(raster.band, srs);
+    if (auto picture = PictureWarning(dataset)) {
+        raster.facts.warnings.push_back(std::move(*picture));
+    }
+}
+
 std::variant<OpenRaster, ConversionError> Open(const std::string& source,
                                                const std::vector<std::string>& folders) {
     auto opened = OpenSource(source);
@@ -126,6 +137,7 @@ std::variant<OpenRaster, ConversionError> Open(const std::string& source,
         OGRSpatialReferenceH srs = GDALGetSpatialRef(dataset);
         raster.facts.geographic = srs != nullptr && OSRIsGeographic(srs);
     }
+    Describe(dataset, raster);
     return raster;
 }
 
@@ -141,6 +153,21 @@ void SayFacts(std::FILE* out, const exchange::RasterFacts& facts) {
         SayLine(out, exchange::GeoTransformLine(*facts.transform));
     }
     SayLine(out, exchange::GeographicLine(facts.geographic));
+    if (!facts.crsName.empty()) {
+        SayLine(out, exchange::CrsNameLine(facts.crsName));
+    }
+    if (!facts.crsWkt.empty()) {
+        SayLine(out, exchange::CrsWktLine(facts.crsWkt));
+    }
+    if (facts.groundUnit) {
+        SayLine(out, exchange::GroundUnitLine(*facts.groundUnit));
+    }
+    if (facts.elevationUnit) {
+        SayLine(out, exchange::ElevationUnitLine(*facts.elevationUnit));
+    }
+    for (const std::string& warning : facts.warnings) {
+        SayLine(out, exchange::WarningLine(warning));
+    }
     SayLine(out, exchange::ReadyLine());
 }
 
@@ -269,37 +296,127 @@ bool ReadsAsCells(GDALRasterBandH band, const BandMeaning& meaning,
            view.down == 1;
 }
 
-// The view's values as the grid holds them, into `cells` (the whole grid; 0 beyond the view).
-void ConvertValues(const std::vector<double>& values, const BandMeaning& meaning,
-                   const exchange::ViewRequest& view, std::int32_t* cells) {
+// The memory shared with the viewer: the grid's cells, then a data flag for each, both in the
+// grid's own order.
+struct SharedGrid {
+    std::int32_t* cells;
+    std::uint8_t* flags;
+};
+
+// A value read in double precision as the grid holds it, or nothing for no data.
+std::optional<std::int32_t> CellOf(double value, const BandMeaning& meaning, bool plain) {
     constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
     constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+    // A whole number needs no rounding: the common case goes straight through.
+    if (plain && value == std::round(value) && value >= kLowest && value <= kHighest) {
+        return meaning.noData.Holds(value) ? std::nullopt
+                                           : std::optional(static_cast<std::int32_t>(value));
+    }
+    bool clamped = false;
+    return meaning.Cell(value, 1, 0, clamped);
+}
+
+// The view's values as the grid holds them, and their flags (the rest stays as it is).
+void ConvertValues(const std::vector<double>& values, const BandMeaning& meaning,
+                   const exchange::ViewRequest& view, const SharedGrid& grid) {
     const bool plain = meaning.unscale.scale == 1 && meaning.unscale.offset == 0;
     for (int x = 0; x < view.columns; ++x) {
         for (int y = 0; y < view.rows; ++y) {
             const auto i = static_cast<std::size_t>(data::CellIndex(x, y));
-            const double value = values[i];
-            bool clamped = false;
-            // A whole number needs no rounding: the common case goes straight through.
-            cells[i] = plain && value == std::round(value) && value >= kLowest && value <= kHighest
-                           ? (meaning.noData.Holds(value) ? 0 : static_cast<std::int32_t>(value))
-                           : meaning.Cell(value, 1, 0, clamped).value_or(0);
+            const std::optional<std::int32_t> cell = CellOf(values[i], meaning, plain);
+            grid.cells[i] = cell.value_or(0);
+            grid.flags[i] = cell ? exchange::DataFlag : exchange::NoDataFlag;
         }
     }
 }
 
-// Cells read as they are: only the band's no-data value becomes 0.
-void ClearNoData(const BandMeaning& meaning, const exchange::ViewRequest& view,
-                 std::int32_t* cells) {
-    if (!meaning.noData.declared) {
-        return;
+// Cells read as they are all hold data, but for the band's no-data value, which becomes 0.
+void FlagNoData(const BandMeaning& meaning, const exchange::ViewRequest& view,
+                const SharedGrid& grid) {
+    for (int x = 0; x < view.columns; ++x) {
+        std::int32_t* const cells = grid.cells + data::CellIndex(x, 0);
+        std::uint8_t* const flags = grid.flags + data::CellIndex(x, 0);
+        if (!meaning.noData.declared) {
+            std::fill_n(flags, view.rows, exchange::DataFlag);
+            continue;
+        }
+        for (int y = 0; y < view.rows; ++y) {
+            const bool none = meaning.noData.Holds(cells[y]);
+            cells[y] = none ? 0 : cells[y];
+            flags[y] = none ? exchange::NoDataFlag : exchange::DataFlag;
+        }
+    }
+}
+
+using Progress = std::function<void(double)>;
+
+// The view of a band in double precision: its pixels enlarged, or read in strips.
+bool ReadAsDoubles(GDALRasterBandH band, const exchange::ViewRequest& view,
+                   const Progress& progress, double* values) {
+    return view.across < 1 || view.down < 1
+               ? ReadEnlarged(band, view, values)
+               : ReadInStrips(band, view, progress, {values, GDT_Float64});
+}
+
+bool ReadValues(GDALRasterBandH band, const exchange::ViewRequest& view, const Progress& progress,
+                const SharedGrid& grid) {
+    const BandMeaning meaning = MeaningOf(band);
+    if (ReadsAsCells(band, meaning, view)) {
+        if (!ReadInStrips(band, view, progress, {grid.cells, GDT_Int32})) {
+            return false;
+        }
+        FlagNoData(meaning, view, grid);
+        return true;
+    }
+    std::vector<double> values(static_cast<std::size_t>(data::GridCellCount));
+    if (!ReadAsDoubles(band, view, progress, values.data())) {
+        return false;
+    }
+    ConvertValues(values, meaning, view, grid);
+    return true;
+}
+
+// Whether the band's mask tells more than its values: the dataset's mask (a GeoTIFF's internal
+// one), an alpha band, or a mask of the band's own. A mask made from the no-data value tells
+// nothing more, and reading it would read every pixel twice.
+bool HasRealMask(GDALRasterBandH band) {
+    return (GDALGetMaskFlags(band) & (GMF_ALL_VALID | GMF_NODATA)) == 0;
+}
+
+// The pixels that the band's mask leaves out have no data. The mask is read over the same
+// windows as the values, so that its cells fall on theirs; averaged, a cell is left out only
+// where all its pixels are.
+bool ClearMasked(GDALRasterBandH band, const exchange::ViewRequest& view, const Progress& progress,
+                 const SharedGrid& grid) {
+    std::vector<double> mask(static_cast<std::size_t>(data::GridCellCount));
+    if (!ReadAsDoubles(GDALGetMaskBand(band), view, progress, mask.data())) {
+        return false;
     }
     for (int x = 0; x < view.columns; ++x) {
         for (int y = 0; y < view.rows; ++y) {
-            std::int32_t& cell = cells[data::CellIndex(x, y)];
-            cell = meaning.noData.Holds(cell) ? 0 : cell;
+            const auto i = static_cast<std::size_t>(data::CellIndex(x, y));
+            if (mask[i] == 0) {
+                grid.cells[i] = 0;
+                grid.flags[i] = exchange::NoDataFlag;
+            }
         }
     }
+    return true;
+}
+
+// The whole grid: the view's cells, and beyond them 0 without data. A band with a mask reads it
+// after its values, each read taking half of the progress.
+bool ReadNorthUp(const OpenRaster& raster, const exchange::ViewRequest& view,
+                 const Progress& progress, const SharedGrid& grid) {
+    std::fill_n(grid.cells, data::GridCellCount, 0);
+    std::fill_n(grid.flags, data::GridCellCount, exchange::NoDataFlag);
+    if (!HasRealMask(raster.band)) {
+        return ReadValues(raster.band, view, progress, grid);
+    }
+    return ReadValues(
+               raster.band, view, [&](double done) { progress(done / 2); }, grid) &&
+           ClearMasked(
+               raster.band, view, [&](double done) { progress(0.5 + done / 2); }, grid);
 }
 
 // Each column's first `rows` cells in the opposite order.
@@ -311,45 +428,22 @@ void TurnColumns(Value* cells, int columns, int rows) {
     }
 }
 
-bool ReadNorthUp(const OpenRaster& raster, const exchange::ViewRequest& view,
-                 const std::function<void(double)>& progress, std::int32_t* cells);
-
 // A south-up raster's view is the mirrored window, read and turned the right way up.
-bool ReadView(const OpenRaster& raster, exchange::ViewRequest view,
-              const std::function<void(double)>& progress, std::int32_t* cells) {
+bool ReadView(const OpenRaster& raster, exchange::ViewRequest view, const Progress& progress,
+              const SharedGrid& grid) {
     if (!raster.southUp) {
-        return ReadNorthUp(raster, view, progress, cells);
+        return ReadNorthUp(raster, view, progress, grid);
     }
     view.top = raster.facts.height - view.top - view.rows * view.down;
-    if (!ReadNorthUp(raster, view, progress, cells)) {
+    if (!ReadNorthUp(raster, view, progress, grid)) {
         return false;
     }
-    TurnColumns(cells, view.columns, view.rows);
+    TurnColumns(grid.cells, view.columns, view.rows);
+    TurnColumns(grid.flags, view.columns, view.rows);
     return true;
 }
 
-bool ReadNorthUp(const OpenRaster& raster, const exchange::ViewRequest& view,
-                 const std::function<void(double)>& progress, std::int32_t* cells) {
-    std::fill(cells, cells + data::GridCellCount, 0);
-    const BandMeaning meaning = MeaningOf(raster.band);
-    if (ReadsAsCells(raster.band, meaning, view)) {
-        if (!ReadInStrips(raster.band, view, progress, {cells, GDT_Int32})) {
-            return false;
-        }
-        ClearNoData(meaning, view, cells);
-        return true;
-    }
-    std::vector<double> values(static_cast<std::size_t>(data::GridCellCount));
-    const bool read = view.across < 1 || view.down < 1
-                          ? ReadEnlarged(raster.band, view, values.data())
-                          : ReadInStrips(raster.band, view, progress, {values.data(), GDT_Float64});
-    if (read) {
-        ConvertValues(values, meaning, view, cells);
-    }
-    return read;
-}
-
-void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, std::int32_t* cells,
+void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, const SharedGrid& grid,
                 std::FILE* out) {
     int shown = -1;
     const auto progress = [&](double done) {
@@ -361,7 +455,7 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, std
     };
     CPLErrorReset();
     outOfMemory = false;
-    if (!ReadView(raster, view, progress, cells)) {
+    if (!ReadView(raster, view, progress, grid)) {
         SayLine(out, exchange::FailedLine(outOfMemory ? TooLarge() : GdalReason()));
         return;
     }
@@ -370,23 +464,49 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, std
 
 // A view that runs out of the child's memory bound says so, instead of ending the child.
 void AnswerWithinMemory(const OpenRaster& raster, const exchange::ViewRequest& view,
-                        std::int32_t* cells, std::FILE* out) {
+                        const SharedGrid& grid, std::FILE* out) {
     try {
-        AnswerView(raster, view, cells, out);
+        AnswerView(raster, view, grid, out);
     } catch (const std::bad_alloc&) {
         SayLine(out, exchange::FailedLine(TooLarge()));
     }
 }
 
-// The grid's cells, shared with the viewer: the memory behind `descriptor`.
-std::int32_t* MapCells(int descriptor) {
-    constexpr auto kBytes = static_cast<std::size_t>(data::GridCellCount) * sizeof(std::int32_t);
+// The memory shared with the viewer behind `descriptor`; nothing when it is smaller than the
+// grid's cells and their flags.
+std::optional<SharedGrid> MapShared(int descriptor) {
+    constexpr auto kBytes = static_cast<std::size_t>(exchange::SharedBytes(data::GridCellCount));
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || status.st_size < static_cast<off_t>(kBytes)) {
-        return nullptr;
+        return std::nullopt;
     }
     void* memory = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
-    return memory == MAP_FAILED ? nullptr : static_cast<std::int32_t*>(memory);
+    if (memory == MAP_FAILED) {
+        return std::nullopt;
+    }
+    auto* const cells = static_cast<std::int32_t*>(memory);
+    return SharedGrid{cells, reinterpret_cast<std::uint8_t*>(cells + data::GridCellCount)};
+}
+
+// Each request line on `in` answered on `out` until `in` closes: a view, or a place.
+void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE* in,
+                    std::FILE* out) {
+    LonLatFinder places(GDALGetSpatialRef(static_cast<GDALDatasetH>(raster.dataset.get())));
+    std::string line;
+    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        if (const auto view = exchange::ParseViewRequest(line, GridColumns, GridRows)) {
+            AnswerWithinMemory(raster, *view, grid, out);
+        } else if (const auto point = exchange::ParsePlaceRequest(line)) {
+            SayLine(out, exchange::PlacedLine(*point, places.LonLatOf(*point)));
+        } else {
+            SayLine(out, exchange::FailedLine("the request is not understood"));
+        }
+        line.clear();
+    }
 }
 
 }  // namespace
@@ -406,7 +526,8 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
     CPLSetErrorHandler(RecordOutOfMemory);
     RestrictGdalForUntrustedRasters();
     const std::vector<std::string> folders = SourceFolders(source);
-    for (const std::string& gap : EnterSandbox(folders)) {
+    const std::vector<std::string> gaps = EnterSandbox(folders);
+    for (const std::string& gap : gaps) {
         std::fprintf(stderr, "elevation-convert: warning: %s\n", gap.c_str());
     }
     auto opened = Open(source, folders);
@@ -415,28 +536,18 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
         return error->kind == ConversionError::Kind::NotRecognised ? exchange::ExitNotRecognised
                                                                    : exchange::ExitFailed;
     }
-    std::int32_t* const cells = MapCells(cellsDescriptor);
-    if (cells == nullptr) {
+    const std::optional<SharedGrid> grid = MapShared(cellsDescriptor);
+    if (!grid) {
         std::fprintf(stderr,
                      "elevation-convert: the memory shared with the viewer cannot be "
                      "used\n");
         return exchange::ExitFailed;
     }
-    const OpenRaster& raster = std::get<OpenRaster>(opened);
+    OpenRaster& raster = std::get<OpenRaster>(opened);
+    auto& warnings = raster.facts.warnings;
+    warnings.insert(warnings.begin(), gaps.begin(), gaps.end());
     SayFacts(out, raster.facts);
-    std::string line;
-    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
-        if (c != '\n') {
-            line += static_cast<char>(c);
-            continue;
-        }
-        if (const auto view = exchange::ParseViewRequest(line, GridColumns, GridRows)) {
-            AnswerWithinMemory(raster, *view, cells, out);
-        } else {
-            SayLine(out, exchange::FailedLine("the request is not understood"));
-        }
-        line.clear();
-    }
+    AnswerRequests(raster, *grid, in, out);
     return exchange::ExitDone;
 }
 

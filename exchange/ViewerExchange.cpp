@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace exchange {
@@ -16,12 +18,51 @@ constexpr char kProgress[] = "progress";
 constexpr char kCells[] = "cells";
 constexpr char kFailed[] = "failed";
 constexpr char kView[] = "view";
+constexpr char kCrs[] = "crs";
+constexpr char kWkt[] = "wkt";
+constexpr char kGroundUnit[] = "ground-unit";
+constexpr char kElevationUnit[] = "elevation-unit";
+constexpr char kWarning[] = "warning";
+constexpr char kLonLat[] = "lonlat";
+constexpr char kPlace[] = "place";
 
 // Shortest text that reads back as the same double.
 void AppendNumber(std::string& line, double value) {
     char text[32];
     line += ' ';
     line.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// A text stays on its line: line breaks inside it become spaces.
+std::string TextLine(std::string_view keyword, std::string_view text) {
+    std::string line(keyword);
+    line += ' ';
+    for (const char c : text) {
+        line += c == '\n' || c == '\r' ? ' ' : c;
+    }
+    return line;
+}
+
+std::string UnitLine(std::string_view keyword, const Unit& unit) {
+    std::string line(keyword);
+    AppendNumber(line, unit.metres);
+    return TextLine(line, unit.name);
+}
+
+std::string PointLine(std::string_view keyword, const GroundPoint& point) {
+    std::string line(keyword);
+    AppendNumber(line, point.x);
+    AppendNumber(line, point.y);
+    return line;
+}
+
+// What follows `keyword` and a space, when the line starts so.
+std::optional<std::string_view> After(std::string_view line, std::string_view keyword) {
+    if (line.size() <= keyword.size() || line.substr(0, keyword.size()) != keyword ||
+        line[keyword.size()] != ' ') {
+        return std::nullopt;
+    }
+    return line.substr(keyword.size() + 1);
 }
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -89,6 +130,70 @@ std::optional<ChildLine> ParseNumbers(std::string_view keyword,
     return std::nullopt;
 }
 
+// `lonlat X Y` or `lonlat X Y LON LAT`, every number finite.
+std::optional<ChildLine> ParsePlaced(const std::vector<std::string_view>& words) {
+    if (words.size() != 3 && words.size() != 5) {
+        return std::nullopt;
+    }
+    std::vector<double> numbers;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const auto value = NumberOf<double>(words[i]);
+        if (!value) {
+            return std::nullopt;
+        }
+        numbers.push_back(*value);
+    }
+    Placed placed{{numbers[0], numbers[1]}, std::nullopt};
+    if (numbers.size() == 4) {
+        placed.lonLat = std::array<double, 2>{numbers[2], numbers[3]};
+    }
+    return placed;
+}
+
+// METRES NAME: a finite, positive length and a name.
+std::optional<Unit> ParseUnit(std::string_view text) {
+    const auto space = text.find(' ');
+    if (space == std::string_view::npos || space + 1 == text.size()) {
+        return std::nullopt;
+    }
+    const auto metres = NumberOf<double>(text.substr(0, space));
+    if (!metres || *metres <= 0) {
+        return std::nullopt;
+    }
+    return Unit{*metres, std::string(text.substr(space + 1))};
+}
+
+// The lines whose text runs to the end of the line. Only a failure's reason may be empty.
+std::optional<ChildLine> ParseText(std::string_view line) {
+    if (const auto reason = After(line, kFailed)) {
+        return ViewFailed{std::string(*reason)};
+    }
+    const auto nonEmpty = [line](std::string_view keyword) {
+        const auto text = After(line, keyword);
+        return text && !text->empty() ? std::optional<std::string>(*text) : std::nullopt;
+    };
+    if (auto name = nonEmpty(kCrs)) {
+        return CrsName{std::move(*name)};
+    }
+    if (auto wkt = nonEmpty(kWkt)) {
+        return CrsWkt{std::move(*wkt)};
+    }
+    if (auto warning = nonEmpty(kWarning)) {
+        return Warning{std::move(*warning)};
+    }
+    if (const auto text = After(line, kGroundUnit)) {
+        if (auto unit = ParseUnit(*text)) {
+            return GroundUnit{std::move(*unit)};
+        }
+    }
+    if (const auto text = After(line, kElevationUnit)) {
+        if (auto unit = ParseUnit(*text)) {
+            return ElevationUnit{std::move(*unit)};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string RasterSizeLine(int width, int height) {
@@ -119,11 +224,35 @@ std::string CellsLine(std::int64_t count) {
     return std::string(kCells) + ' ' + std::to_string(count);
 }
 
-// A reason stays on its line: line breaks inside it become spaces.
 std::string FailedLine(std::string_view reason) {
-    std::string line = std::string(kFailed) + ' ';
-    for (const char c : reason) {
-        line += c == '\n' || c == '\r' ? ' ' : c;
+    return TextLine(kFailed, reason);
+}
+
+std::string CrsNameLine(std::string_view name) {
+    return TextLine(kCrs, name);
+}
+
+std::string CrsWktLine(std::string_view wkt) {
+    return TextLine(kWkt, wkt);
+}
+
+std::string GroundUnitLine(const Unit& unit) {
+    return UnitLine(kGroundUnit, unit);
+}
+
+std::string ElevationUnitLine(const Unit& unit) {
+    return UnitLine(kElevationUnit, unit);
+}
+
+std::string WarningLine(std::string_view text) {
+    return TextLine(kWarning, text);
+}
+
+std::string PlacedLine(const GroundPoint& point, std::optional<std::array<double, 2>> lonLat) {
+    std::string line = PointLine(kLonLat, point);
+    if (lonLat) {
+        AppendNumber(line, (*lonLat)[0]);
+        AppendNumber(line, (*lonLat)[1]);
     }
     return line;
 }
@@ -136,18 +265,23 @@ std::string ViewRequestLine(const ViewRequest& request) {
     return line + ' ' + std::to_string(request.columns) + ' ' + std::to_string(request.rows);
 }
 
+std::string PlaceRequestLine(const GroundPoint& point) {
+    return PointLine(kPlace, point);
+}
+
 std::optional<ChildLine> ParseChildLine(std::string_view line) {
     if (line == kReady) {
         return Ready{};
     }
-    const std::string_view failed = std::string_view(kFailed);
-    if (line.size() > failed.size() && line.substr(0, failed.size()) == failed &&
-        line[failed.size()] == ' ') {
-        return ViewFailed{std::string(line.substr(failed.size() + 1))};
+    if (auto text = ParseText(line)) {
+        return text;
     }
     const auto words = Words(line);
     if (words.empty()) {
         return std::nullopt;
+    }
+    if (words[0] == kLonLat) {
+        return ParsePlaced(words);
     }
     return ParseNumbers(words[0], words);
 }
@@ -172,6 +306,19 @@ std::optional<ViewRequest> ParseViewRequest(std::string_view line, int mostColum
         return std::nullopt;
     }
     return ViewRequest{numbers[0], numbers[1], numbers[2], numbers[3], *columns, *rows};
+}
+
+std::optional<GroundPoint> ParsePlaceRequest(std::string_view line) {
+    const auto words = Words(line);
+    if (words.size() != 3 || words[0] != kPlace) {
+        return std::nullopt;
+    }
+    const auto x = NumberOf<double>(words[1]);
+    const auto y = NumberOf<double>(words[2]);
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return GroundPoint{*x, *y};
 }
 
 }  // namespace exchange

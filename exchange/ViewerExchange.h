@@ -3,7 +3,7 @@
 // The exchange between the viewer and the converter child that keeps a raster open for it.
 // Both programs use this header and nothing else to speak to each other; it holds no GDAL.
 //
-// The viewer makes a shared memory of the grid's size (GridCellCount 32-bit cells) and starts
+// The viewer makes a shared memory for the grid (SharedBytes(GridCellCount) bytes) and starts
 // `elevation-convert --cells-fd N --for-viewer SOURCE` with that memory's descriptor N open.
 // SOURCE "-" (SourceOnInput) means that the source's name comes first on the standard input,
 // as the bytes of the name and a NUL: a name is any bytes but NUL, which an argument handed
@@ -120,42 +120,55 @@ struct GroundPoint {
     bool operator==(const GroundPoint&) const = default;
 };
 
-// The lines the child writes, as the viewer reads them.
+// The lines the child writes, as the viewer reads them; each compares whole, as read back.
 struct RasterSize {
     int width;
     int height;
+    bool operator==(const RasterSize&) const = default;
 };
 struct Geographic {
     bool geographic;
+    bool operator==(const Geographic&) const = default;
 };
-struct Ready {};
+struct Ready {
+    bool operator==(const Ready&) const = default;
+};
 struct Progress {
     int permille;  // clamped to 0..ProgressScale
+    bool operator==(const Progress&) const = default;
 };
 struct CellsFollow {
     std::int64_t count;
+    bool operator==(const CellsFollow&) const = default;
 };
 struct ViewFailed {
     std::string reason;
+    bool operator==(const ViewFailed&) const = default;
 };
 struct CrsName {
     std::string name;
+    bool operator==(const CrsName&) const = default;
 };
 struct CrsWkt {
     std::string wkt;
+    bool operator==(const CrsWkt&) const = default;
 };
 struct GroundUnit {
     Unit unit;
+    bool operator==(const GroundUnit&) const = default;
 };
 struct ElevationUnit {
     Unit unit;
+    bool operator==(const ElevationUnit&) const = default;
 };
 struct Warning {
     std::string text;
+    bool operator==(const Warning&) const = default;
 };
 struct Placed {
     GroundPoint point;
     std::optional<std::array<double, 2>> lonLat;  // longitude, latitude
+    bool operator==(const Placed&) const = default;
 };
 using ChildLine =
     std::variant<RasterSize, GeoTransform, Geographic, Ready, Progress, CellsFollow, ViewFailed,

@@ -55,7 +55,7 @@ bool GridOpening::OpenRaster(const QString& file) {
                                   ? origin::WholeView(session->Facts())
                                   : origin::View{};
     if (outcome.kind == RasterSession::Outcome::Kind::Done) {
-        outcome = session->ReadView(view, state_.ElevationGrid.Overwrite());
+        outcome = session->ReadView(view, state_.ElevationGrid);
     }
     if (opening_ == session) {
         opening_.reset();
@@ -85,8 +85,7 @@ bool GridOpening::ShowView(const origin::View& view) {
         return false;
     }
     const std::shared_ptr<RasterSession> session = session_;
-    const RasterSession::Outcome outcome =
-        session->ReadView(view, state_.ElevationGrid.Overwrite());
+    const RasterSession::Outcome outcome = session->ReadView(view, state_.ElevationGrid);
     if (session != session_ || outcome.kind == RasterSession::Outcome::Kind::Cancelled) {
         return false;
     }

@@ -11,8 +11,10 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
+#include <span>
 #include <variant>
 
 #include "data/ElevationState.h"
@@ -22,7 +24,10 @@ namespace window {
 namespace {
 
 constexpr char kProgram[] = "elevation-convert";
-constexpr std::size_t kSharedBytes = data::GridCellCount * sizeof(std::int32_t);
+constexpr auto kSharedBytes = static_cast<std::size_t>(exchange::SharedBytes(data::GridCellCount));
+// The child's flags go into the grid as they are.
+static_assert(exchange::DataFlag == data::CellHasData &&
+              exchange::NoDataFlag == data::CellHasNoData);
 // A wait shorter than this leaves the progress bar alone: it would only flicker.
 constexpr qint64 kProgressAfterMs = 333;
 
@@ -166,17 +171,30 @@ RasterSession::Outcome RasterSession::Start() {
 }
 
 RasterSession::Outcome RasterSession::ReadView(const exchange::ViewRequest& view,
-                                               std::span<std::int32_t> grid) {
+                                               data::ElevationGridCells& grid) {
     if (const Outcome started = Start(); started.kind != Outcome::Kind::Done) {
         return started;
     }
     process_->write(QByteArray::fromStdString(exchange::ViewRequestLine(view) + '\n'));
     const Outcome outcome = Wait(Awaiting::Cells);
     if (outcome.kind == Outcome::Kind::Done) {
-        std::copy_n(sharedCells_, std::min<std::size_t>(grid.size(), data::GridCellCount),
-                    grid.begin());
+        const auto* flags =
+            reinterpret_cast<const std::uint8_t*>(sharedCells_ + data::GridCellCount);
+        grid.Assign(std::span(sharedCells_, data::GridCellCount),
+                    std::span(flags, data::GridCellCount));
     }
     return outcome;
+}
+
+bool RasterSession::RequestPlace(const exchange::GroundPoint& point) {
+    // The child would answer a point that is not a number with `failed`, which a view waiting
+    // meanwhile would take for its own answer.
+    if (!process_ || process_->state() != QProcess::Running || !std::isfinite(point.x) ||
+        !std::isfinite(point.y)) {
+        return false;
+    }
+    process_->write(QByteArray::fromStdString(exchange::PlaceRequestLine(point) + '\n'));
+    return true;
 }
 
 void RasterSession::Cancel() {
@@ -234,8 +252,10 @@ RasterSession::Outcome RasterSession::Ended() {
             reason.isEmpty() ? QStringLiteral("the converter stopped unexpectedly") : reason};
 }
 
+// Every whole line, whether a wait runs or not: a place's answer comes whenever the child has
+// it. Only lines that answer what the wait awaits end it.
 void RasterSession::TakeOutput() {
-    while (process_ && !answered_ && process_->canReadLine()) {
+    while (process_ && process_->canReadLine()) {
         TakeLine(process_->readLine().chopped(1));
     }
 }
@@ -270,7 +290,18 @@ void RasterSession::TakeLine(const QByteArray& line) {
                 failure_ = QString::fromStdString(failed.reason);
                 answered_ = true;
             },
-            [](const auto&) {},
+            [this](const exchange::CrsName& crs) { facts_.crsName = crs.name; },
+            [this](const exchange::CrsWkt& crs) { facts_.crsWkt = crs.wkt; },
+            [this](const exchange::GroundUnit& ground) { facts_.groundUnit = ground.unit; },
+            [this](const exchange::ElevationUnit& elevation) {
+                facts_.elevationUnit = elevation.unit;
+            },
+            [this](const exchange::Warning& warning) { facts_.warnings.push_back(warning.text); },
+            [this](const exchange::Placed& placed) {
+                if (placeListener_) {
+                    placeListener_(placed);
+                }
+            },
         },
         *parsed);
 }

@@ -4,15 +4,18 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <span>
-#include <vector>
 
 #include "exchange/ViewerExchange.h"
 #include "platform/WindowOperations.h"
 
 class QEventLoop;
 class QProcess;
+
+namespace data {
+class ElevationGridCells;
+}
 
 namespace window {
 
@@ -25,7 +28,8 @@ QString FindConverterProgram();
 // down, so it never runs in the viewer's own process. Every wait runs a nested event loop, so
 // the window repaints and its handlers run meanwhile; a wait longer than about a third of a
 // second moves the progress bar. Cancel ends the child; a view asked for after that, or after
-// the child died, starts a new one.
+// the child died, starts a new one. The child's answers to place requests are read whenever
+// they come, while a Start or a ReadView waits or while nothing does.
 class RasterSession {
   public:
     struct Outcome {
@@ -48,9 +52,17 @@ class RasterSession {
     Outcome Start();
     // What the raster is; known once Start is done.
     const exchange::RasterFacts& Facts() const { return facts_; }
-    // The cells of `view` into `grid`, in the grid's own order (0 beyond the view); `grid` is
-    // left as it was unless the outcome is Done.
-    Outcome ReadView(const exchange::ViewRequest& view, std::span<std::int32_t> grid);
+    // The cells of `view` and whether each has data into `grid` (0 without data beyond the
+    // view); `grid` is left as it was unless the outcome is Done.
+    Outcome ReadView(const exchange::ViewRequest& view, data::ElevationGridCells& grid);
+    // Asks the running child where `point` (in the raster's coordinate system) lies in
+    // longitude and latitude; the answer goes to the place listener when it comes. False, and
+    // nothing asked, when no child runs (none is started for it) or the point is not finite.
+    bool RequestPlace(const exchange::GroundPoint& point);
+    // Called with each answer to a place request.
+    void SetPlaceListener(std::function<void(const exchange::Placed&)> listener) {
+        placeListener_ = std::move(listener);
+    }
     // Ends the child and whatever waits on it.
     void Cancel();
     // True while a Start or a ReadView waits for the child.
@@ -76,7 +88,9 @@ class RasterSession {
     bool cancelled_ = false;
     QString failure_;
     exchange::RasterFacts facts_;
-    // The memory the child writes a view's cells into, the grid's size.
+    std::function<void(const exchange::Placed&)> placeListener_;
+    // The memory the child writes a view's cells into, the grid's size, and their data flags
+    // after them.
     int cellsDescriptor_ = -1;
     std::int32_t* sharedCells_ = nullptr;
     QElapsedTimer waited_;

@@ -1,6 +1,7 @@
 // The converter on tiny rasters that GDAL itself makes here: each converted grid is read back
 // with the viewer's own reader and compared whole; then the program's errors.
 
+#include <cpl_conv.h>
 #include <gdal.h>
 #include <gtest/gtest.h>
 #include <ogr_srs_api.h>
@@ -30,6 +31,7 @@
 #include "converter/ProgressLine.h"
 #include "data/ElevationState.h"
 #include "data/GridFileReader.h"
+#include "exchange/ViewerExchange.h"
 #include "fakes/RecordingWindow.h"
 
 namespace {
@@ -46,7 +48,16 @@ struct RasterExtras {
     const char* srs = nullptr;  // e.g. "EPSG:4326"
     double scale = 1;           // the band's own scale and offset
     double offset = 0;
+    const char* unit = nullptr;  // the band's unit type, e.g. "ft"
 };
+
+// The default extras in the coordinate system `srs`, with the band's unit type `unit`.
+RasterExtras InSystem(const char* srs, const char* unit = nullptr) {
+    RasterExtras extras;
+    extras.srs = srs;
+    extras.unit = unit;
+    return extras;
+}
 
 void MakeRaster(const std::string& path, const char* driver, int width, int height,
                 GDALDataType type, const std::function<double(int, int)>& value,
@@ -68,6 +79,9 @@ void MakeRaster(const std::string& path, const char* driver, int width, int heig
     if (extras.scale != 1 || extras.offset != 0) {
         GDALSetRasterScale(band, extras.scale);
         GDALSetRasterOffset(band, extras.offset);
+    }
+    if (extras.unit != nullptr) {
+        GDALSetRasterUnitType(band, extras.unit);
     }
     std::vector<double> pixels(static_cast<std::size_t>(width) * height);
     for (int row = 0; row < height; ++row) {
@@ -654,44 +668,391 @@ TEST_F(Converter, SignalDuringTheWriteLeavesNothing) {
 
 }  // namespace
 
+namespace {
+
+// The viewer's child on `source`, given the request lines `requests`, with the memory shared
+// for the grid (of `sharedBytes`): all it said, and the cells and flags as it left them.
+struct ChildRun {
+    ProgramRun run;
+    std::vector<exchange::ChildLine> lines;  // the lines the viewer reads, in order
+    std::vector<std::int32_t> cells;
+    std::vector<std::uint8_t> flags;
+};
+
+ChildRun RunChild(const std::string& source, const std::string& requests,
+                  off_t sharedBytes = exchange::SharedBytes(data::GridCellCount)) {
+    const int shared = ::memfd_create("cells", 0);  // inherited by the child
+    EXPECT_EQ(::ftruncate(shared, sharedBytes), 0);
+    ChildRun child{Shell("printf '" + requests + "' | timeout 60 " + kProgram + " --cells-fd " +
+                         std::to_string(shared) + " --for-viewer " + source),
+                   {},
+                   std::vector<std::int32_t>(data::GridCellCount),
+                   std::vector<std::uint8_t>(data::GridCellCount)};
+    // As much as the memory holds: a smaller one leaves the vectors short.
+    const std::size_t cellBytes = child.cells.size() * sizeof(std::int32_t);
+    const ssize_t cellsRead = ::pread(shared, child.cells.data(), cellBytes, 0);
+    const ssize_t flagsRead =
+        ::pread(shared, child.flags.data(), child.flags.size(), static_cast<off_t>(cellBytes));
+    child.cells.resize(static_cast<std::size_t>(std::max<ssize_t>(cellsRead, 0)) /
+                       sizeof(std::int32_t));
+    child.flags.resize(static_cast<std::size_t>(std::max<ssize_t>(flagsRead, 0)));
+    ::close(shared);
+    std::istringstream said(child.run.output);
+    for (std::string line; std::getline(said, line);) {
+        if (auto parsed = exchange::ParseChildLine(line)) {
+            child.lines.push_back(std::move(*parsed));
+        }
+    }
+    return child;
+}
+
+// The lines of one kind, in order.
+template <class Line>
+std::vector<Line> Only(const std::vector<exchange::ChildLine>& lines) {
+    std::vector<Line> only;
+    for (const auto& line : lines) {
+        if (const auto* wanted = std::get_if<Line>(&line)) {
+            only.push_back(*wanted);
+        }
+    }
+    return only;
+}
+
+// The pixels of the small rasters below as stored: 100 + 10 * row + column.
+double Stored(int column, int row) {
+    return 100 + 10 * row + column;
+}
+
+// A GTiff of Int16 Stored pixels with a mask of its own inside, which leaves out the stored
+// pixel `hole`.
+void MakeMaskedRaster(const std::string& path, const std::array<double, 6>& transform,
+                      std::array<int, 2> hole) {
+    MakeRaster(path, "GTiff", 4, 3, GDT_Int16, Stored, {.noData = {}, .transform = transform});
+    CPLSetConfigOption("GDAL_TIFF_INTERNAL_MASK", "YES");
+    GDALDatasetH dataset = GDALOpen(path.c_str(), GA_Update);
+    ASSERT_NE(dataset, nullptr);
+    ASSERT_EQ(GDALCreateDatasetMaskBand(dataset, GMF_PER_DATASET), CE_None);
+    std::vector<std::uint8_t> mask(12, 255);
+    mask[static_cast<std::size_t>(hole[1] * 4 + hole[0])] = 0;
+    EXPECT_EQ(GDALRasterIO(GDALGetMaskBand(GDALGetRasterBand(dataset, 1)), GF_Write, 0, 0, 4, 3,
+                           mask.data(), 4, 3, GDT_Byte, 0, 0),
+              CE_None);
+    GDALClose(dataset);
+    CPLSetConfigOption("GDAL_TIFF_INTERNAL_MASK", nullptr);
+}
+
+// Where the grid differs from `expected` (cell (x, y) of the whole grid: its value, or nothing
+// without data), first; empty when it does not.
+std::string FirstDifference(const ChildRun& child,
+                            const std::function<std::optional<std::int32_t>(int, int)>& expected) {
+    if (child.cells.size() != data::GridCellCount || child.flags.size() != data::GridCellCount) {
+        return "the memory held " + std::to_string(child.cells.size()) + " cells and " +
+               std::to_string(child.flags.size()) + " flags";
+    }
+    for (int x = 0; x < data::GridColumns; ++x) {
+        for (int y = 0; y < data::GridRows; ++y) {
+            const auto i = static_cast<std::size_t>(data::CellIndex(x, y));
+            const auto cell = expected(x, y);
+            const std::uint8_t flag = cell ? exchange::DataFlag : exchange::NoDataFlag;
+            if (child.cells[i] != cell.value_or(0) || child.flags[i] != flag) {
+                return "cell (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                       std::to_string(child.cells[i]) + " flagged " +
+                       std::to_string(child.flags[i]);
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 // The viewer's child reads a view in strips and reports each: thousandths rising to 1000, then
 // the cells, which are the raster's own at full resolution, in the memory it shares.
 TEST_F(Converter, ViewersChildReportsProgressAndSharesTheCells) {
     MakeRaster(PathOf("large.tif"), "GTiff", 4000, 4000, GDT_Int16,
                [](int x, int y) { return (x * 3 + y * 7) % 30000; });
-    const int shared = ::memfd_create("cells", 0);  // inherited by the child
-    ASSERT_GE(shared, 0);
-    ASSERT_EQ(::ftruncate(shared, data::GridCellCount * 4), 0);
     const std::string requests = "view 0 0 " + std::to_string(4000 / 492.0) + " " +
-                                 std::to_string(4000 / 492.0) + " 492 492\\nview 1000 2000 1 1 " +
-                                 "492 563\\n";
-    const ProgramRun run =
-        Shell("printf '" + requests + "' | timeout 60 " + kProgram + " --cells-fd " +
-              std::to_string(shared) + " --for-viewer " + PathOf("large.tif"));
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+                                 std::to_string(4000 / 492.0) + " 492 492\nview 1000 2000 1 1 " +
+                                 "492 563\n";
+    const ChildRun child = RunChild(PathOf("large.tif"), requests);
+    EXPECT_EQ(child.run.exitCode, 0) << child.run.output;
     std::vector<int> progress;
-    int cells = 0;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("progress ", 0) == 0) {
-            progress.push_back(std::stoi(line.substr(9)));
-        }
-        cells += line == "cells 276996";
+    for (const auto& line : Only<exchange::Progress>(child.lines)) {
+        progress.push_back(line.permille);
     }
-    EXPECT_EQ(cells, 2) << run.output;
-    ASSERT_GE(progress.size(), 4U) << run.output;  // the whole view in several strips
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end() - 1)) << run.output;
+    EXPECT_EQ(Only<exchange::CellsFollow>(child.lines),
+              std::vector(2, exchange::CellsFollow{data::GridCellCount}))
+        << child.run.output;
+    ASSERT_GE(progress.size(), 4U) << child.run.output;  // the whole view in several strips
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end() - 1)) << child.run.output;
     EXPECT_EQ(progress.back(), 1000);
-    std::vector<std::int32_t> grid(data::GridCellCount);
-    ASSERT_EQ(::pread(shared, grid.data(), grid.size() * 4, 0),
-              static_cast<ssize_t>(grid.size() * 4));
-    ::close(shared);
-    for (int x = 0; x < data::GridColumns; x += 7) {
-        for (int y = 0; y < data::GridRows; y += 5) {
-            ASSERT_EQ(grid[data::CellIndex(x, y)], ((1000 + x) * 3 + (2000 + y) * 7) % 30000)
-                << x << ", " << y;
+    EXPECT_EQ(FirstDifference(child,
+                              [](int x, int y) {
+                                  return std::optional(((1000 + x) * 3 + (2000 + y) * 7) % 30000);
+                              }),
+              "");
+}
+
+// A cell has no data for the band's no-data value, a value that is not a number, a pixel its
+// mask leaves out, and beyond the view; such a cell is 0. The mask falls on the values' cells
+// when the view enlarges, is offset, or turns a south-up raster.
+TEST_F(Converter, ViewersChildFlagsCellsWithoutData) {
+    MakeRaster(PathOf("nodata.tif"), "GTiff", 4, 3, GDT_Int16,
+               [](int c, int r) { return c == 1 && r == 0 ? -9999 : Stored(c, r); },
+               {.noData = -9999, .transform = {1000, 30, 0, 9000, 0, -30}, .srs = "EPSG:32633"});
+    MakeRaster(PathOf("nan.tif"), "GTiff", 4, 3, GDT_Float32,
+               [](int c, int r) { return c == 2 && r == 1 ? std::nan("") : Stored(c, r); });
+    MakeMaskedRaster(PathOf("masked.tif"), {1000, 30, 0, 9000, 0, -30}, {3, 2});
+    // Stored from the south: its stored row 0 is shown last.
+    MakeMaskedRaster(PathOf("south.tif"), {1000, 30, 0, 8910, 0, 30}, {3, 0});
+    const struct {
+        const char* file;
+        int left, top, cellsPerPixel, columns, rows;
+        bool southUp;
+        std::array<int, 2> hole;  // the pixel without data, as shown
+    } cases[] = {
+        {"nodata.tif", 0, 0, 1, 4, 3, false, {1, 0}},  // read as cells
+        {"nodata.tif", 0, 0, 2, 8, 6, false, {1, 0}},  // enlarged
+        {"nan.tif", 0, 0, 1, 4, 3, false, {2, 1}},    {"nan.tif", 1, 1, 2, 6, 4, false, {2, 1}},
+        {"masked.tif", 0, 0, 1, 4, 3, false, {3, 2}}, {"masked.tif", 1, 0, 2, 6, 6, false, {3, 2}},
+        {"south.tif", 0, 0, 1, 4, 3, true, {3, 2}},   {"south.tif", 1, 1, 1, 3, 2, true, {3, 2}},
+        {"south.tif", 0, 0, 2, 8, 6, true, {3, 2}},
+    };
+    for (const auto& c : cases) {
+        const double step = 1.0 / c.cellsPerPixel;
+        const std::string view = "view " + std::to_string(c.left) + " " + std::to_string(c.top) +
+                                 " " + std::to_string(step) + " " + std::to_string(step) + " " +
+                                 std::to_string(c.columns) + " " + std::to_string(c.rows);
+        SCOPED_TRACE(std::string(c.file) + ": " + view);
+        const ChildRun child = RunChild(PathOf(c.file), view + "\n");
+        ASSERT_EQ(Only<exchange::CellsFollow>(child.lines).size(), 1U) << child.run.output;
+        EXPECT_EQ(FirstDifference(
+                      child,
+                      [&](int x, int y) -> std::optional<std::int32_t> {
+                          const int column = c.left + x / c.cellsPerPixel;
+                          const int row = c.top + y / c.cellsPerPixel;
+                          if (x >= c.columns || y >= c.rows || std::array{column, row} == c.hole) {
+                              return std::nullopt;
+                          }
+                          return Stored(column, c.southUp ? 2 - row : row);
+                      }),
+                  "");
+    }  // A memory with room for the cells and none for their flags is refused before any view.
+    const ChildRun small = RunChild(PathOf("nodata.tif"), "view 0 0 1 1 4 3\n",
+                                    data::GridCellCount * sizeof(std::int32_t));
+    EXPECT_EQ(small.run.exitCode, exchange::ExitFailed) << small.run.output;
+    EXPECT_TRUE(Only<exchange::CellsFollow>(small.lines).empty()) << small.run.output;
+}
+
+namespace {
+
+// A 4 x 3 picture of bytes: bands red, green, blue and alpha, as many as there are (a fifth and
+// later ones of no colour), or one band of palette indexes.
+void MakePicture(const std::string& path, int bands, bool palette) {
+    GDALAllRegister();
+    GDALDatasetH memory =
+        GDALCreate(GDALGetDriverByName("MEM"), "", 4, 3, bands, GDT_Byte, nullptr);
+    constexpr GDALColorInterp kColours[] = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand,
+                                            GCI_AlphaBand};
+    for (int band = 1; band <= std::min(bands, 4) && !palette; ++band) {
+        GDALSetRasterColorInterpretation(GDALGetRasterBand(memory, band), kColours[band - 1]);
+    }
+    if (palette) {
+        GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+        const GDALColorEntry red{255, 0, 0, 255};
+        GDALSetColorEntry(table, 0, &red);
+        GDALSetRasterColorTable(GDALGetRasterBand(memory, 1), table);
+        GDALDestroyColorTable(table);
+    }
+    GDALDatasetH copy = GDALCreateCopy(GDALGetDriverByName("GTiff"), path.c_str(), memory, FALSE,
+                                       nullptr, nullptr, nullptr);
+    ASSERT_NE(copy, nullptr) << CPLGetLastErrorMsg();
+    GDALClose(copy);
+    GDALClose(memory);
+}
+
+// A virtual raster over the 4 x 3 `source` beside it, in the coordinate system `srs`.
+void MakeVirtualRaster(const std::string& path, const std::string& source, const char* srs) {
+    OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
+    ASSERT_EQ(OSRSetFromUserInput(system, srs), OGRERR_NONE);
+    char* wkt = nullptr;
+    OSRExportToWkt(system, &wkt);
+    std::string escaped;
+    for (const char* c = wkt; *c != '\0'; ++c) {
+        escaped += *c == '"' ? std::string("&quot;") : std::string(1, *c);
+    }
+    CPLFree(wkt);
+    OSRDestroySpatialReference(system);
+    std::ofstream(path) << "<VRTDataset rasterXSize=\"4\" rasterYSize=\"3\"><SRS>" << escaped
+                        << "</SRS><GeoTransform>1000, 30, 0, 9000, 0, -30</GeoTransform>"
+                           "<VRTRasterBand dataType=\"Int16\" band=\"1\"><SimpleSource>"
+                           "<SourceFilename relativeToVRT=\"1\">"
+                        << source
+                        << "</SourceFilename><SourceBand>1</SourceBand></SimpleSource>"
+                           "</VRTRasterBand></VRTDataset>";
+}
+
+// Whether `wkt` is the same coordinate system as `srs`.
+bool SameSystem(const std::string& wkt, const char* srs) {
+    OGRSpatialReferenceH read = OSRNewSpatialReference(nullptr);
+    OGRSpatialReferenceH expected = OSRNewSpatialReference(nullptr);
+    const bool same = OSRSetFromUserInput(read, wkt.c_str()) == OGRERR_NONE &&
+                      OSRSetFromUserInput(expected, srs) == OGRERR_NONE &&
+                      OSRIsSame(read, expected);
+    OSRDestroySpatialReference(read);
+    OSRDestroySpatialReference(expected);
+    return same;
+}
+
+}  // namespace
+
+// What the child tells of a raster before `ready`: its coordinate system's name and WKT, the
+// unit of its coordinates and of its elevations, and that it looks like a picture; the
+// command-line converter warns of a picture too.
+TEST_F(Converter, ViewersChildDescribesTheRaster) {
+    using exchange::Unit;
+    const auto dem = [this](const char* name, const char* srs, const char* unit) {
+        MakeRaster(PathOf(name), "GTiff", 4, 3, GDT_Int16, Stored, InSystem(srs, unit));
+    };
+    dem("utm.tif", "EPSG:32633", "ft");
+    dem("california.tif", "EPSG:2227", nullptr);
+    dem("degrees.tif", "EPSG:4326", "metre");
+    dem("plain.tif", nullptr, "us_SURVEY_foot");
+    dem("decimetres.tif", nullptr, "dm");
+    MakeVirtualRaster(PathOf("compound.vrt"), "plain-height.tif", "EPSG:2227+6360");
+    dem("plain-height.tif", nullptr, nullptr);
+    MakeRaster(PathOf("grey.tif"), "GTiff", 4, 3, GDT_Byte, Stored);
+    MakePicture(PathOf("rgb.tif"), 3, false);
+    MakePicture(PathOf("rgba.tif"), 4, false);
+    MakePicture(PathOf("five.tif"), 5, false);
+    MakePicture(PathOf("palette.tif"), 1, true);
+    // A raster's names are bounded: cut between characters, or, for a WKT, left out.
+    std::string accented = "x";
+    for (int i = 0; i < 200; ++i) {
+        accented += "\u00e9";  // two bytes
+    }
+    const std::string longSystem = "LOCAL_CS[\"" + accented + "\",UNIT[\"metre\",1]]";
+    const std::string hugeSystem =
+        "LOCAL_CS[\"" + std::string(70000, 'y') + "\",UNIT[\"metre\",1]]";
+    MakeVirtualRaster(PathOf("long.vrt"), "plain-height.tif", longSystem.c_str());
+    MakeVirtualRaster(PathOf("huge.vrt"), "plain-height.tif", hugeSystem.c_str());
+    const std::string accentedCut = accented.substr(0, 255);
+    const std::string hugeCut(256, 'y');
+    const std::string picture = "it looks like a picture, not elevations: ";
+    const struct {
+        const char* file;
+        const char* srs;  // the system the WKT must be; nothing without one
+        const char* crs;
+        std::optional<Unit> ground;
+        std::optional<Unit> elevation;
+        std::optional<std::string> warning;
+    } cases[] = {
+        {"utm.tif", "EPSG:32633", "WGS 84 / UTM zone 33N", Unit{1, "metre"}, Unit{0.3048, "ft"},
+         std::nullopt},
+        {"california.tif", "EPSG:2227", "NAD83 / California zone 3 (ftUS)",
+         Unit{1200.0 / 3937, "US survey foot"}, std::nullopt, std::nullopt},
+        {"degrees.tif", "EPSG:4326", "WGS 84", Unit{111320, "degree"}, Unit{1, "m"}, std::nullopt},
+        {"plain.tif", nullptr, nullptr, std::nullopt, Unit{1200.0 / 3937, "US ft"}, std::nullopt},
+        {"decimetres.tif", nullptr, nullptr, std::nullopt, std::nullopt, std::nullopt},
+        {"compound.vrt", "EPSG:2227+6360",
+         "NAD83 / California zone 3 (ftUS) + NAVD88 height (ftUS)",
+         Unit{1200.0 / 3937, "US survey foot"}, Unit{1200.0 / 3937, "US ft"}, std::nullopt},
+        {"long.vrt", longSystem.c_str(), accentedCut.c_str(), Unit{1, "metre"}, std::nullopt,
+         std::nullopt},
+        {"huge.vrt", nullptr, hugeCut.c_str(), Unit{1, "metre"}, std::nullopt, std::nullopt},
+        {"grey.tif", nullptr, nullptr, std::nullopt, std::nullopt, std::nullopt},
+        {"rgb.tif", nullptr, nullptr, std::nullopt, std::nullopt,
+         picture + "its bands are red, green and blue bytes"},
+        {"rgba.tif", nullptr, nullptr, std::nullopt, std::nullopt,
+         picture + "its bands are red, green, blue and alpha bytes"},
+        {"five.tif", nullptr, nullptr, std::nullopt, std::nullopt, std::nullopt},
+        {"palette.tif", nullptr, nullptr, std::nullopt, std::nullopt,
+         picture + "its band holds palette colours"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ChildRun child = RunChild(PathOf(c.file), "");
+        EXPECT_EQ(child.run.exitCode, 0) << child.run.output;
+        ASSERT_TRUE(!child.lines.empty() &&
+                    std::holds_alternative<exchange::Ready>(child.lines.back()))
+            << child.run.output;
+        std::vector<exchange::CrsName> crs;
+        if (c.crs != nullptr) {
+            crs.push_back({c.crs});
+        }
+        EXPECT_EQ(Only<exchange::CrsName>(child.lines), crs);
+        const auto wkt = Only<exchange::CrsWkt>(child.lines);
+        EXPECT_EQ(wkt.size(), c.srs != nullptr ? 1U : 0U);
+        if (c.srs != nullptr && !wkt.empty()) {
+            EXPECT_TRUE(SameSystem(wkt[0].wkt, c.srs)) << wkt[0].wkt;
+        }
+        const auto ground = Only<exchange::GroundUnit>(child.lines);
+        EXPECT_EQ(ground.empty() ? std::nullopt : std::optional(ground[0].unit), c.ground);
+        EXPECT_LE(ground.size(), 1U);
+        const auto elevation = Only<exchange::ElevationUnit>(child.lines);
+        EXPECT_EQ(elevation.empty() ? std::nullopt : std::optional(elevation[0].unit), c.elevation);
+        EXPECT_LE(elevation.size(), 1U);
+        std::vector<exchange::Warning> warnings;
+        if (c.warning) {
+            warnings.push_back({*c.warning});
+        }
+        EXPECT_EQ(Only<exchange::Warning>(child.lines), warnings);
+
+        const ProgramRun converted = RunConverter(PathOf(c.file) + " " + PathOf("grid.txt"), "");
+        EXPECT_EQ(converted.exitCode, 0) << converted.output;
+        EXPECT_EQ(converted.output.find("picture") != std::string::npos, c.warning.has_value())
+            << converted.output;
+        if (c.warning) {
+            EXPECT_NE(converted.output.find("elevation-convert: warning: " + *c.warning + "\n"),
+                      std::string::npos)
+                << converted.output;
         }
     }
+}
+
+// Places asked for between views are answered in order, each with the point as asked and its
+// longitude and latitude in the raster's geographic system; without a system, with the point
+// alone. PROJ reads its database inside the child's sandbox.
+TEST_F(Converter, ViewersChildPlacesPoints) {
+    MakeRaster(PathOf("utm.tif"), "GTiff", 4, 3, GDT_Int16, Stored, InSystem("EPSG:32633"));
+    MakeRaster(PathOf("plain.tif"), "GTiff", 4, 3, GDT_Int16, Stored);
+    const std::vector<exchange::GroundPoint> points = {
+        {400000, 5000000}, {500000, 0}, {712345.678, 4123456.789}, {166021.44 + 1 / 3.0, 1e-3}};
+    std::string requests;
+    for (const auto& point : points) {
+        requests += exchange::PlaceRequestLine(point) + "\nview 0 0 1 1 4 3\n";
+    }
+    const ChildRun utm = RunChild(PathOf("utm.tif"), requests);
+    const auto placed = Only<exchange::Placed>(utm.lines);
+    ASSERT_EQ(placed.size(), points.size()) << utm.run.output;
+    EXPECT_EQ(Only<exchange::CellsFollow>(utm.lines).size(), points.size());
+
+    OGRSpatialReferenceH projected = OSRNewSpatialReference(nullptr);
+    OGRSpatialReferenceH geographic = OSRNewSpatialReference(nullptr);
+    OSRSetFromUserInput(projected, "EPSG:32633");
+    OSRSetFromUserInput(geographic, "EPSG:4326");
+    OSRSetAxisMappingStrategy(projected, OAMS_TRADITIONAL_GIS_ORDER);
+    OSRSetAxisMappingStrategy(geographic, OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformationH toDegrees = OCTNewCoordinateTransformation(projected, geographic);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        double lon = points[i].x;
+        double lat = points[i].y;
+        ASSERT_TRUE(OCTTransform(toDegrees, 1, &lon, &lat, nullptr));
+        EXPECT_EQ(placed[i].point, points[i]);
+        ASSERT_TRUE(placed[i].lonLat) << i;
+        EXPECT_NEAR((*placed[i].lonLat)[0], lon, 1e-9) << i;
+        EXPECT_NEAR((*placed[i].lonLat)[1], lat, 1e-9) << i;
+    }
+    OCTDestroyCoordinateTransformation(toDegrees);
+    OSRDestroySpatialReference(projected);
+    OSRDestroySpatialReference(geographic);
+
+    const ChildRun plain = RunChild(PathOf("plain.tif"), requests);
+    std::vector<exchange::Placed> alone;
+    for (const auto& point : points) {
+        alone.push_back({point, std::nullopt});
+    }
+    EXPECT_EQ(Only<exchange::Placed>(plain.lines), alone) << plain.run.output;
 }
 
 // A plain GeoTIFF large enough for the progress line: GDAL reports nothing while it reads one,

@@ -39,4 +39,71 @@ TEST(ViewerExchange, MalformedLinesAreRefused) {
     }
 }
 
+// The facts' lines and the place lines: texts run to the end of the line (a line break inside
+// one becomes a space), numbers read back to the last bit.
+TEST(ViewerExchange, FactAndPlaceLinesReadBackAsWritten) {
+    const Unit usFeet{1200.0 / 3937, "US survey foot"};
+    const GroundPoint odd{500000.1 + 1 / 3.0, -4e6 / 7};
+    const struct {
+        std::string line;
+        ChildLine read;
+    } cases[] = {
+        {CrsNameLine("NAD83 / California zone 3 (ftUS)"),
+         CrsName{"NAD83 / California zone 3 (ftUS)"}},
+        {CrsNameLine("two\nlines\r"), CrsName{"two lines "}},
+        {CrsWktLine("PROJCRS[\"a b\",\n  UNIT[\"metre\",1]]"),
+         CrsWkt{"PROJCRS[\"a b\",   UNIT[\"metre\",1]]"}},
+        {GroundUnitLine(usFeet), GroundUnit{usFeet}},
+        {GroundUnitLine({111320 * 0.9, "grad"}), GroundUnit{{111320 * 0.9, "grad"}}},
+        {ElevationUnitLine({0.3048, "ft"}), ElevationUnit{{0.3048, "ft"}}},
+        {ElevationUnitLine({1, " m\n"}), ElevationUnit{{1, " m "}}},
+        {WarningLine("it looks like a picture\nreally"), Warning{"it looks like a picture really"}},
+        {PlacedLine(odd, std::array{15.123456789012345, 1 / 3.0}),
+         Placed{odd, std::array{15.123456789012345, 1 / 3.0}}},
+        {PlacedLine({-1e-300, 7}, std::nullopt), Placed{{-1e-300, 7}, std::nullopt}},
+        {"failed ", ViewFailed{""}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseChildLine(c.line), c.read) << c.line;
+    }
+    // A point asked for comes back in the answer as the same numbers.
+    const auto asked = ParsePlaceRequest(PlaceRequestLine(odd));
+    EXPECT_EQ(asked, odd);
+    EXPECT_EQ(std::get<Placed>(*ParseChildLine(PlacedLine(*asked, std::nullopt))).point, odd);
+}
+
+TEST(ViewerExchange, MalformedFactAndPlaceLinesAreRefused) {
+    for (const char* line : {"crs",
+                             "crs ",
+                             "wkt ",
+                             "warning",
+                             "warning ",
+                             "crsname x",
+                             "ground-unit 0 metre",
+                             "ground-unit -1 metre",
+                             "ground-unit nan metre",
+                             "ground-unit inf metre",
+                             "ground-unit 1e999 metre",
+                             "ground-unit 1",
+                             "ground-unit 1 ",
+                             "ground-unit metre",
+                             "elevation-unit -0.3048 ft",
+                             "elevation-unit x ft",
+                             "lonlat",
+                             "lonlat 1",
+                             "lonlat 1 2 3",
+                             "lonlat 1 2 3 4 5",
+                             "lonlat 1 nan",
+                             "lonlat 1 2 3 inf",
+                             "lonlat 1 2 x 4",
+                             "place 1 2"}) {
+        EXPECT_FALSE(ParseChildLine(line)) << line;
+    }
+    for (const char* line : {"place", "place 1", "place 1 2 3", "place nan 2", "place 1 -inf",
+                             "placed 1 2", "place x 2", "lonlat 1 2", "view 0 0 1 1 5 5"}) {
+        EXPECT_FALSE(ParsePlaceRequest(line)) << line;
+    }
+    EXPECT_FALSE(ParseViewRequest("place 1 2", 492, 563));
+}
+
 }  // namespace

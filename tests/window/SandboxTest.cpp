@@ -1,6 +1,7 @@
 // The child that reads rasters for the window, proved from outside: files beside the raster's
 // folder stay unread, no connection reaches a listener, the user's GDAL settings do not reach
-// it, the last file chosen wins, and a south-up raster is shown north up.
+// it, the last file chosen wins, a south-up raster is shown north up, and places are answered
+// in longitude and latitude from PROJ's database inside the sandbox.
 
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 
 #include "FormFixture.h"
 #include "ViewerTestMain.h"
+#include "window/RasterSession.h"
 
 namespace {
 
@@ -28,6 +30,22 @@ QString VrtOver(const QString& source) {
                "</SimpleSource></VRTRasterBand></VRTDataset>")
         .arg(relative ? 1 : 0)
         .arg(source.toHtmlEscaped());
+}
+
+// A virtual raster over `source`: one Int16 band, or bands of bytes, each with its element
+// of `bands`.
+QString VrtOfBands(const QString& head, const QStringList& bands, const QString& source) {
+    QString vrt = QStringLiteral("<VRTDataset rasterXSize=\"4\" rasterYSize=\"3\">") + head;
+    for (int i = 0; i < bands.size(); ++i) {
+        vrt += QStringLiteral(
+                   "<VRTRasterBand dataType=\"%1\" band=\"%2\">%3<SimpleSource>"
+                   "<SourceFilename relativeToVRT=\"1\">%4</SourceFilename>"
+                   "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand>")
+                   .arg(bands.size() == 1 ? QStringLiteral("Int16") : QStringLiteral("Byte"))
+                   .arg(i + 1)
+                   .arg(bands[i], source);
+    }
+    return vrt + QStringLiteral("</VRTDataset>");
 }
 
 }  // namespace
@@ -196,6 +214,100 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
         QCOMPARE(state->ElevationGrid(0, 0), 10);
         QCOMPARE(QString::fromStdString(form->Origin().source), second);
+    }
+
+    // A session tells what the child says of the raster, and answers places through it: when
+    // nothing waits, and while a view waits, whose answer a place's does not stand for.
+    void sessionTellsFactsAndPlaces() {
+        Raster(QStringLiteral("hills.asc"));
+        const QString utm = WriteFile(
+            QStringLiteral("open/utm.vrt"),
+            VrtOfBands(QStringLiteral("<SRS>EPSG:32633</SRS><GeoTransform>499940, 30, 0, 60, 0, "
+                                      "-30</GeoTransform>"),
+                       {QStringLiteral("<UnitType>ft</UnitType>")}, QStringLiteral("hills.asc"))
+                .toStdString());
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), utm, progress);
+        std::vector<exchange::Placed> placed;
+        session.SetPlaceListener([&](const exchange::Placed& place) { placed.push_back(place); });
+        // Zone 33's central meridian on the equator: 15 degrees east, 0 north.
+        const exchange::GroundPoint centre{500000, 0};
+        QVERIFY(!session.RequestPlace(centre));  // no child runs to ask
+        QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        QCOMPARE(session.Facts().crsName, std::string("WGS 84 / UTM zone 33N"));
+        QVERIFY(session.Facts().crsWkt.find("UTM zone 33N") != std::string::npos);
+        QCOMPARE(session.Facts().groundUnit, std::optional(exchange::Unit{1, "metre"}));
+        QCOMPARE(session.Facts().elevationUnit, std::optional(exchange::Unit{0.3048, "ft"}));
+        QVERIFY(session.Facts().warnings.empty());
+        QVERIFY(!session.RequestPlace({std::nan(""), 0}));
+
+        QVERIFY(session.RequestPlace(centre));
+        QTRY_COMPARE(placed.size(), std::size_t{1});
+        auto grid = std::make_unique<data::ElevationGridCells>();
+        // A first view fills the shared memory with other cells than the second's.
+        QCOMPARE(session.ReadView({1, 1, 1, 1, 3, 2}, *grid).kind,
+                 window::RasterSession::Outcome::Kind::Done);
+        QVERIFY(session.RequestPlace(centre));
+        QCOMPARE(session.ReadView({0, 0, 1, 1, 4, 3}, *grid).kind,
+                 window::RasterSession::Outcome::Kind::Done);
+        QCOMPARE(placed.size(), std::size_t{2});
+        QCOMPARE((*grid)(0, 0), 10);
+        QCOMPARE((*grid)(3, 2), 120);
+        QVERIFY(grid->HasData(3, 2));
+        QVERIFY(!grid->HasData(4, 0) && !grid->HasData(0, 3));
+        for (const exchange::Placed& place : placed) {
+            QCOMPARE(place.point, centre);
+            QVERIFY(place.lonLat);
+            QVERIFY(std::abs((*place.lonLat)[0] - 15) < 1e-9 &&
+                    std::abs((*place.lonLat)[1]) < 1e-9);
+        }
+        session.Cancel();
+        QVERIFY(!session.RequestPlace(centre));
+
+        const QString picture =
+            WriteFile(QStringLiteral("open/picture.vrt"),
+                      VrtOfBands({},
+                                 {QStringLiteral("<ColorInterp>Red</ColorInterp>"),
+                                  QStringLiteral("<ColorInterp>Green</ColorInterp>"),
+                                  QStringLiteral("<ColorInterp>Blue</ColorInterp>")},
+                                 QStringLiteral("hills.asc"))
+                          .toStdString());
+        window::RasterSession pictureSession(QStringLiteral(CONVERTER_PROGRAM), picture, progress);
+        QCOMPARE(pictureSession.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        QCOMPARE(pictureSession.Facts().warnings,
+                 std::vector<std::string>{"it looks like a picture, not elevations: its bands are "
+                                          "red, green and blue bytes"});
+        QVERIFY(pictureSession.Facts().crsName.empty() && !pictureSession.Facts().groundUnit);
+    }
+
+    // A place's answer that comes while a view waits is heard, and the view waits on (here
+    // for ever, until it is cancelled); the grid stays as it was. The raster's pixels are a
+    // named pipe that no one writes, made once the raster is open: its source is opened only
+    // when read.
+    void placeAnswerLeavesAViewWaiting() {
+        const QString raster = WriteFile(
+            QStringLiteral("open/later.vrt"),
+            "<VRTDataset rasterXSize=\"4\" rasterYSize=\"3\"><VRTRasterBand dataType=\"Int16\" "
+            "band=\"1\"><SimpleSource><SourceFilename relativeToVRT=\"1\">later.tif"
+            "</SourceFilename><SourceBand>1</SourceBand><SourceProperties RasterXSize=\"4\" "
+            "RasterYSize=\"3\" DataType=\"Int16\" BlockXSize=\"4\" BlockYSize=\"1\"/>"
+            "</SimpleSource></VRTRasterBand></VRTDataset>");
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), raster, progress);
+        std::vector<exchange::Placed> placed;
+        session.SetPlaceListener([&](const exchange::Placed& place) {
+            placed.push_back(place);
+            QTimer::singleShot(0, [&session] { session.Cancel(); });
+        });
+        QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(files.filePath(QStringLiteral("open/later.tif"))), 0600), 0);
+        QVERIFY(session.RequestPlace({1, 2}));
+        auto grid = std::make_unique<data::ElevationGridCells>();
+        QCOMPARE(session.ReadView({0, 0, 1, 1, 4, 3}, *grid).kind,
+                 window::RasterSession::Outcome::Kind::Cancelled);
+        QCOMPARE(placed, (std::vector{exchange::Placed{{1, 2}, std::nullopt}}));
+        QVERIFY(grid->AllHaveData());
     }
 
     // Rows stored from the south are shown from the north, and placed so.
