@@ -49,6 +49,11 @@ void GridOpening::Open(const QString& file) {
 // grid held then kept. False when the file is no raster that GDAL knows.
 bool GridOpening::OpenRaster(const QString& file) {
     const auto session = std::make_shared<RasterSession>(converterProgram_, file, progress_);
+    session->SetPlaceListener([this](const exchange::Placed& placed) {
+        if (placeListener_) {
+            placeListener_(placed);
+        }
+    });
     opening_ = session;
     RasterSession::Outcome outcome = session->Start();
     const origin::View view = outcome.kind == RasterSession::Outcome::Kind::Done
@@ -100,9 +105,7 @@ bool GridOpening::ShowView(const origin::View& view) {
 }
 
 bool GridOpening::RequestPlace(const exchange::GroundPoint& point) {
-    // Wired to the raster session once the child's answers are read (place requests).
-    (void)point;
-    return false;
+    return session_ && origin_.IsRaster() && session_->RequestPlace(point);
 }
 
 void GridOpening::Cancel() {
