@@ -17,6 +17,7 @@ inline constexpr int ChartLabelStep = 100;
 // The row of the lowest elevation, the chart's bottom row (500), and the panel's width.
 inline constexpr int ChartBottomRow = ChartTopElevation / ChartElevationsPerRow;
 inline constexpr int ChartWidth = 105;
+static_assert(ChartBottomRow == kChartBottomRow);
 
 constexpr int ChartRow(int elevation) {
     return (ChartTopElevation - elevation) / ChartElevationsPerRow;

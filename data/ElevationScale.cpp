@@ -67,19 +67,6 @@ void SetSweeps(ElevationScale& scale, std::int64_t lowest, std::int64_t highest)
 
 }  // namespace
 
-std::optional<int> ElevationScale::HistogramCounter(std::int32_t value) const {
-    if (!histogramByRow) {
-        return value >= 0 && value < HistogramSize ? std::optional(static_cast<int>(value))
-                                                   : std::nullopt;
-    }
-    const std::int64_t below = std::int64_t{sliceTop} - value;
-    if (below < 0) {
-        return std::nullopt;
-    }
-    const std::int64_t row = below / chartPerRow;
-    return row <= ChartBottomRow ? std::optional(static_cast<int>(row)) : std::nullopt;
-}
-
 std::int32_t ElevationScale::SliceElevation(int position) const {
     return static_cast<std::int32_t>(std::int64_t{sliceTop} -
                                      std::int64_t{position} * slicePerPosition);

@@ -5,6 +5,11 @@
 
 namespace data {
 
+// The histogram's counters an elevation, and the chart's bottom row (as ElevationState.h and
+// ChartGeometry.h give them, which include this header).
+inline constexpr int kElevationCounters = 3500;
+inline constexpr int kChartBottomRow = 500;
+
 // The elevations that the window's controls and commands cover. A grid file keeps the fixed
 // spans its format was made for; a raster is given spans that cover its own elevations, from
 // its lowest to its highest.
@@ -37,8 +42,18 @@ struct ElevationScale {
     // take every cell with data as it is.
     bool zeroIsMissing;
 
-    // The counter that elevation `value` adds to, when the histogram has one for it.
-    std::optional<int> HistogramCounter(std::int32_t value) const;
+    // The counter that elevation `value` adds to, when the histogram has one for it. Inline: the
+    // statistics ask it for every cell.
+    std::optional<int> HistogramCounter(std::int32_t value) const {
+        if (!histogramByRow) {
+            return value >= 0 && value < kElevationCounters ? std::optional(static_cast<int>(value))
+                                                            : std::nullopt;
+        }
+        const std::int64_t below = std::int64_t{sliceTop} - value;
+        const std::int64_t row = below / chartPerRow;
+        return below >= 0 && row <= kChartBottomRow ? std::optional(static_cast<int>(row))
+                                                    : std::nullopt;
+    }
     // The elevation that position `position` of the elevation slider stands for.
     std::int32_t SliceElevation(int position) const;
 };

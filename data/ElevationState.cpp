@@ -1,6 +1,7 @@
 #include "data/ElevationState.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace data {
 
@@ -11,8 +12,7 @@ void ElevationGridCells::Assign(std::span<const std::int32_t> cells,
     std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(count), cells_.end(), 0);
     std::copy_n(hasData.begin(), count, hasData_.begin());
     std::fill(hasData_.begin() + static_cast<std::ptrdiff_t>(count), hasData_.end(), CellHasNoData);
-    allHaveData_ = std::all_of(hasData_.begin(), hasData_.end(),
-                               [](std::uint8_t flag) { return flag != CellHasNoData; });
+    allHaveData_ = std::memchr(hasData_.data(), CellHasNoData, hasData_.size()) == nullptr;
 }
 
 }  // namespace data

@@ -14,6 +14,7 @@ inline constexpr int GridCellCount = GridColumns * GridRows;
 // The range sliders run 0..RangeSliderMaximum; the histogram counts the same elevations.
 inline constexpr int RangeSliderMaximum = 3500;
 inline constexpr int HistogramSize = RangeSliderMaximum;
+static_assert(HistogramSize == kElevationCounters);
 // The elevation slider runs 0..ElevationSliderTop with 0 at its top, so position p stands for
 // elevation ElevationSliderTop - p; the histogram chart beside it has the same scale.
 inline constexpr int ElevationSliderTop = 1000;
