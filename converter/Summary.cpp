@@ -1,9 +1,9 @@
 #include "converter/Summary.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "data/ElevationState.h"
+#include "data/FormattedText.h"
 
 namespace converter {
 namespace {
@@ -12,26 +12,18 @@ namespace {
 constexpr int kSweepTop = data::SweepTop;
 constexpr int kSliderTop = data::RangeSliderMaximum;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[512];
-    va_list values;
-    va_start(values, format);
-    std::vsnprintf(text, sizeof text, format, values);
-    va_end(values);
-    return text;
-}
+using data::Formatted;
 
 std::string WhatWasWritten(const ConversionReport& r) {
-    std::string line = Format("%d x %d pixels -> %d x %d cells of %.4g x %.4g %s (%s)",
-                              r.pixelColumns, r.pixelRows, r.plan.columns, r.plan.rows, r.cellWidth,
-                              r.cellHeight, r.unit.c_str(), r.resampling.c_str());
+    std::string line = Formatted("%d x %d pixels -> %d x %d cells of %.4g x %.4g %s (%s)",
+                                 r.pixelColumns, r.pixelRows, r.plan.columns, r.plan.rows,
+                                 r.cellWidth, r.cellHeight, r.unit.c_str(), r.resampling.c_str());
     if (r.plan.columns < GridColumns || r.plan.rows < GridRows) {
-        line +=
-            Format(", from the top left; the rest of the %d x %d grid is 0", GridColumns, GridRows);
+        line += Formatted(", from the top left; the rest of the %d x %d grid is 0", GridColumns,
+                          GridRows);
     }
-    line += Format("; elevations %d to %d; %lld no-data cells became 0", r.lowest, r.highest,
-                   static_cast<long long>(r.noDataCells));
+    line += Formatted("; elevations %d to %d; %lld no-data cells became 0", r.lowest, r.highest,
+                      static_cast<long long>(r.noDataCells));
     return line;
 }
 
@@ -44,7 +36,7 @@ std::string Warning(const ConversionReport& r, double scaleFactor) {
         scaleFactor == 1 ? "; in feet, -scale_factor 0.3048 makes them metres" : "";
     if (r.lowest >= kSweepTop) {
         const int down = r.lowest / 100 * 100;
-        return Format(
+        return Formatted(
                    "warning: elevations %d to %d: the viewer's histogram and Flood and Raze "
                    "cover 0 to %d and its range sliders stop at %d; -offset -%d moves them "
                    "down",
@@ -52,8 +44,8 @@ std::string Warning(const ConversionReport& r, double scaleFactor) {
                feet;
     }
     if (r.highest > kSliderTop) {
-        return Format("warning: elevations up to %d: the viewer's range sliders stop at %d",
-                      r.highest, kSliderTop) +
+        return Formatted("warning: elevations up to %d: the viewer's range sliders stop at %d",
+                         r.highest, kSliderTop) +
                feet;
     }
     return {};
@@ -67,8 +59,8 @@ std::vector<std::string> Summary(const ConversionReport& report, double scaleFac
         lines.push_back("warning: " + *report.pictureWarning);
     }
     if (report.clampedCells > 0) {
-        lines.push_back(Format("%lld values did not fit in 32 bits and were clamped",
-                               static_cast<long long>(report.clampedCells)));
+        lines.push_back(Formatted("%lld values did not fit in 32 bits and were clamped",
+                                  static_cast<long long>(report.clampedCells)));
     }
     const bool anyData =
         report.noDataCells < static_cast<long long>(report.plan.columns) * report.plan.rows;

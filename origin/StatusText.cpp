@@ -3,23 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
+
+#include "data/FormattedText.h"
 
 namespace origin {
 namespace {
 
 const std::string kSeparator = "   ";
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[256];
-    va_list values;
-    va_start(values, format);
-    std::vsnprintf(text, sizeof text, format, values);
-    va_end(values);
-    return text;
-}
+using data::Formatted;
 
 std::string Lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -29,8 +22,9 @@ std::string Lowered(std::string text) {
 
 // Degrees to a ten-millionth (a centimetre on the ground), other units to a hundredth.
 std::string Coordinate(const char* axis, double value, const std::string& unit) {
-    return unit == "°" ? Format("%s %.7f°", axis, value)
-                       : Format("%s %.2f%s%s", axis, value, unit.empty() ? "" : " ", unit.c_str());
+    return unit == "°"
+               ? Formatted("%s %.7f°", axis, value)
+               : Formatted("%s %.2f%s%s", axis, value, unit.empty() ? "" : " ", unit.c_str());
 }
 
 std::string Place(const GridOrigin& origin, int x, int y, const std::optional<LonLat>& lonLat) {
@@ -65,8 +59,8 @@ std::string Elevation(const GridOrigin& origin, const data::ElevationGridCells& 
 // 1:4 where a cell shows 4 pixels across, 2:1 where a pixel fills 2 cells.
 std::string ViewScale(const View& view) {
     const double pixels = PixelsPerCell(view);
-    return pixels >= 1 ? Format("Scale 1:%.3g", pixels)
-                       : Format("Scale %.3g:1", std::round(1 / pixels));
+    return pixels >= 1 ? Formatted("Scale 1:%.3g", pixels)
+                       : Formatted("Scale %.3g:1", std::round(1 / pixels));
 }
 
 }  // namespace
@@ -89,12 +83,12 @@ bool AsksForLonLat(const GridOrigin& origin) {
 
 std::string CellStatus(const GridOrigin& origin, const data::ElevationGridCells& grid, int x, int y,
                        const std::optional<LonLat>& lonLat) {
-    std::string text = Format("Cell %d, %d", x, y);
+    std::string text = Formatted("Cell %d, %d", x, y);
     if (!origin.raster) {
         return text;
     }
     const Pixel pixel = PixelOfCell(origin.view, x, y);
-    text += kSeparator + Format("Pixel %lld, %lld", pixel.x, pixel.y);
+    text += kSeparator + Formatted("Pixel %lld, %lld", pixel.x, pixel.y);
     text += Place(origin, x, y, lonLat);
     text += kSeparator + Elevation(origin, grid, x, y);
     text += kSeparator + ViewScale(origin.view);
@@ -106,7 +100,7 @@ std::string RasterStatus(const GridOrigin& origin) {
         return {};
     }
     const RasterFacts& raster = *origin.raster;
-    std::string text = Format("%d x %d pixels", raster.width, raster.height);
+    std::string text = Formatted("%d x %d pixels", raster.width, raster.height);
     text += kSeparator + (raster.crsName.empty() ? "no coordinate system" : raster.crsName);
     for (const std::string& warning : raster.warnings) {
         text += kSeparator + "Warning: " + warning;

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -102,6 +103,27 @@ void MakeRaster(const std::string& path, const char* driver, int width, int heig
 // A device of the test's own, never the system's: were the output rules broken, /dev/null itself
 // would be replaced. A character device like /dev/null where the test may make one (as root),
 // else a named pipe, which the rules refuse alike.
+// Points of UTM zone 33 north (EPSG:32633) in longitude and latitude, as OGR in this process
+// gives them: the answer a reader of the raster's own system must match.
+std::vector<std::array<double, 2>> UtmZone33InDegrees(std::vector<std::array<double, 2>> points) {
+    OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr);
+    OGRSpatialReferenceH geographic = OSRNewSpatialReference(nullptr);
+    OSRSetFromUserInput(utm, "EPSG:32633");
+    OSRSetFromUserInput(geographic, "EPSG:4326");
+    OSRSetAxisMappingStrategy(utm, OAMS_TRADITIONAL_GIS_ORDER);
+    OSRSetAxisMappingStrategy(geographic, OAMS_TRADITIONAL_GIS_ORDER);
+    OGRCoordinateTransformationH toDegrees = OCTNewCoordinateTransformation(utm, geographic);
+    for (auto& [x, y] : points) {
+        if (!OCTTransform(toDegrees, 1, &x, &y, nullptr)) {
+            x = y = std::numeric_limits<double>::quiet_NaN();
+        }
+    }
+    OCTDestroyCoordinateTransformation(toDegrees);
+    OSRDestroySpatialReference(utm);
+    OSRDestroySpatialReference(geographic);
+    return points;
+}
+
 void MakeDevice(const std::string& path) {
     if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
         ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
@@ -515,19 +537,11 @@ TEST_F(Converter, ProjectedWindowInAnotherCoordinateSystem) {
     // UTM zone 33 north, 30 m pixels from (400000, 5000000).
     MakeRaster(PathOf("utm.tif"), "GTiff", 600, 600, GDT_Int16, [](int c, int r) { return c + r; },
                {.noData = {}, .transform = {400000, 30, 0, 5000000, 0, -30}, .srs = "EPSG:32633"});
-    OGRSpatialReferenceH utm = OSRNewSpatialReference(nullptr);
-    OGRSpatialReferenceH geographic = OSRNewSpatialReference(nullptr);
-    OSRSetFromUserInput(utm, "EPSG:32633");
-    OSRSetFromUserInput(geographic, "EPSG:4326");
-    OSRSetAxisMappingStrategy(geographic, OAMS_TRADITIONAL_GIS_ORDER);
-    OSRSetAxisMappingStrategy(utm, OAMS_TRADITIONAL_GIS_ORDER);
-    OGRCoordinateTransformationH toDegrees = OCTNewCoordinateTransformation(utm, geographic);
-    double x[2] = {400000 + 100 * 30, 400000 + 300 * 30};
-    double y[2] = {5000000 - 100 * 30, 5000000 - 300 * 30};
-    ASSERT_TRUE(OCTTransform(toDegrees, 2, x, y, nullptr));
-    OCTDestroyCoordinateTransformation(toDegrees);
-    OSRDestroySpatialReference(utm);
-    OSRDestroySpatialReference(geographic);
+    const auto corners = UtmZone33InDegrees(
+        {{400000 + 100 * 30, 5000000 - 100 * 30}, {400000 + 300 * 30, 5000000 - 300 * 30}});
+    const double x[2] = {corners[0][0], corners[1][0]};
+    const double y[2] = {corners[0][1], corners[1][1]};
+    ASSERT_TRUE(std::isfinite(x[0]) && std::isfinite(x[1]));
 
     converter::ConversionOptions options = From(PathOf("utm.tif"));
     options.translateArguments = {"-projwin",           std::to_string(x[0]), std::to_string(y[0]),
@@ -1027,25 +1041,17 @@ TEST_F(Converter, ViewersChildPlacesPoints) {
     ASSERT_EQ(placed.size(), points.size()) << utm.run.output;
     EXPECT_EQ(Only<exchange::CellsFollow>(utm.lines).size(), points.size());
 
-    OGRSpatialReferenceH projected = OSRNewSpatialReference(nullptr);
-    OGRSpatialReferenceH geographic = OSRNewSpatialReference(nullptr);
-    OSRSetFromUserInput(projected, "EPSG:32633");
-    OSRSetFromUserInput(geographic, "EPSG:4326");
-    OSRSetAxisMappingStrategy(projected, OAMS_TRADITIONAL_GIS_ORDER);
-    OSRSetAxisMappingStrategy(geographic, OAMS_TRADITIONAL_GIS_ORDER);
-    OGRCoordinateTransformationH toDegrees = OCTNewCoordinateTransformation(projected, geographic);
+    std::vector<std::array<double, 2>> grounds;
+    for (const auto& point : points) {
+        grounds.push_back({point.x, point.y});
+    }
+    const auto degrees = UtmZone33InDegrees(grounds);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        double lon = points[i].x;
-        double lat = points[i].y;
-        ASSERT_TRUE(OCTTransform(toDegrees, 1, &lon, &lat, nullptr));
         EXPECT_EQ(placed[i].point, points[i]);
         ASSERT_TRUE(placed[i].lonLat) << i;
-        EXPECT_NEAR((*placed[i].lonLat)[0], lon, 1e-9) << i;
-        EXPECT_NEAR((*placed[i].lonLat)[1], lat, 1e-9) << i;
+        EXPECT_NEAR((*placed[i].lonLat)[0], degrees[i][0], 1e-9) << i;
+        EXPECT_NEAR((*placed[i].lonLat)[1], degrees[i][1], 1e-9) << i;
     }
-    OCTDestroyCoordinateTransformation(toDegrees);
-    OSRDestroySpatialReference(projected);
-    OSRDestroySpatialReference(geographic);
 
     const ChildRun plain = RunChild(PathOf("plain.tif"), requests);
     std::vector<exchange::Placed> alone;
