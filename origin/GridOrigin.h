@@ -41,7 +41,7 @@ std::optional<ElevationSpan> SpanOfCells(const data::ElevationGridCells& grid);
 // would: 30 m over the cells' size on the ground (the mean of their width and height; for a
 // raster in degrees, a degree of latitude is 111320 m and one of longitude that times the
 // cosine of the view's middle latitude), times the elevations' unit in metres. 1 for a grid
-// file; the ground part is 1 where the raster's coordinates have no known unit.
+// file, and for a raster without georeferencing or whose coordinates have no known unit.
 double ReliefScale(const GridOrigin& origin);
 
 }  // namespace origin

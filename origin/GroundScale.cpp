@@ -51,10 +51,14 @@ double ReliefScale(const GridOrigin& origin) {
     if (!origin.raster) {
         return 1;
     }
+    // Without a ground cell in metres nothing is known of the ground: the formula stays.
+    const std::optional<double> cell = CellMetres(origin);
+    if (!cell) {
+        return 1;
+    }
     const double vertical =
         origin.raster->elevationUnit ? origin.raster->elevationUnit->metres : 1.0;
-    const std::optional<double> cell = CellMetres(origin);
-    return (cell ? kShadedCellMetres / *cell : 1.0) * vertical;
+    return kShadedCellMetres / *cell * vertical;
 }
 
 }  // namespace origin

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                kDegree,
                std::nullopt,
                30 / kArcSecondAt60},
-        Ground{"no known ground unit", {0, 90, 0, 0, 0, -90}, false, std::nullopt, kFeet, 0.3048}));
+        Ground{"no known ground unit", {0, 90, 0, 0, 0, -90}, false, std::nullopt, kFeet, 1}));
 
 TEST(ReliefScale, GridFileKeepsItsFormula) {
     EXPECT_EQ(origin::ReliefScale(origin::GridOrigin{}), 1);
