@@ -259,6 +259,29 @@ class RasterGroundTest : public QObject, private testsupport::FormFixture {
                  qPrintable(StatusLine().text()));
     }
 
+    // The converter's warnings stand after the file's facts: an RGB picture is no elevation model.
+    void statusLineCarriesTheConvertersWarnings() {
+        const QString gray = MakeRaster(QStringLiteral("gray"),
+                                        AsciiGrid(8, 8, 30, kUtmLeft, kUtmTop, [](int x, int y) {
+                                            return std::to_string(10 * x + y);
+                                        }));
+        const QString rgb = files.filePath(QStringLiteral("photo.tif"));
+        Run(QStringLiteral("gdal_translate"),
+            {QStringLiteral("-q"), QStringLiteral("-ot"), QStringLiteral("Byte"),
+             QStringLiteral("-b"), QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("1"),
+             QStringLiteral("-b"), QStringLiteral("1"), QStringLiteral("-colorinterp"),
+             QStringLiteral("red,green,blue"), gray, rgb});
+        Open(gray);
+        PointAt(600, 10);
+        QVERIFY2(!StatusLine().text().contains(QStringLiteral("Warning")),
+                 qPrintable(StatusLine().text()));
+        Open(rgb);
+        PointAt(600, 10);
+        QVERIFY2(
+            StatusLine().text().contains(QStringLiteral("   Warning: it looks like a picture")),
+            qPrintable(StatusLine().text()));
+    }
+
     // gdalinfo finds the saved picture's coordinate system and the view's corner and cell size.
     void savedPictureKeepsItsPlace() {
         Open(MakeRaster(QStringLiteral("place"),
