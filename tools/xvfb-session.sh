@@ -78,15 +78,26 @@ click_on() {
 
 # type_into_dialog TITLE TEXT: once a dialog whose name matches TITLE is on the screen, gives
 # it the keyboard (without a window manager the keys would go to the window under the
-# pointer), types TEXT and Return.
+# pointer), types TEXT and Return. On a loaded machine (the sanitizers) the first keys can
+# reach the dialog before it takes them: while the same dialog still stands after a while, its
+# name field is cleared and the text typed again, once.
 type_into_dialog() {
-    local dialog
+    local dialog attempt
     dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n1) ||
         session_fail "no dialog named $1 appeared"
-    xdotool windowfocus --sync "$dialog" 2> /dev/null || true
-    sleep 0.3
-    xdotool type --delay 2 "$2"
-    xdotool key Return
+    for attempt in 1 2; do
+        xdotool windowfocus --sync "$dialog" 2> /dev/null || true
+        sleep 0.3
+        [ "$attempt" = 1 ] || xdotool key ctrl+a BackSpace
+        xdotool type --delay 2 "$2"
+        xdotool key Return
+        for _ in $(seq 60); do
+            xdotool getwindowname "$dialog" > /dev/null 2>&1 &&
+                xdotool search --onlyvisible --name "$1" 2> /dev/null | grep -qx "$dialog" ||
+                return 0
+            sleep 0.25
+        done
+    done
 }
 
 # open_grid PATH: Open, type the path into the file dialog, Return.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct Span {
     std::int32_t lowest;
     std::int32_t highest;
 };
+
+void PrintTo(const Span& span, std::ostream* out) {
+    *out << span.lowest << " to " << span.highest;
+}
 
 class SpanTable : public testing::TestWithParam<Span> {};
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 
 #include "origin/GridOrigin.h"
 
@@ -17,6 +18,12 @@ struct Ground {
     std::optional<exchange::Unit> elevationUnit;
     double expected;
 };
+
+// The name alone: the bytes of a Ground hold a pointer, which would change the test's name
+// from one run to the next.
+void PrintTo(const Ground& ground, std::ostream* out) {
+    *out << ground.name;
+}
 
 class ReliefScaleTable : public testing::TestWithParam<Ground> {};
 
