@@ -57,6 +57,16 @@ TEST_P(SpanTable, ControlsAndSweepsCoverTheSpan) {
     if (std::int64_t{highest} - lowest > 1000) {
         EXPECT_GE(levels, 600);
     }
+    // The range sliders get as many ticks as a grid file's (once the span holds that many
+    // elevations a tick), and a tick of the elevation slider spans one label of the chart.
+    const data::ElevationScale grid = data::GridFileScale();
+    EXPECT_GE(scale.rangeTick, 1);
+    if (std::int64_t{highest} - lowest >= 49) {
+        EXPECT_EQ((scale.rangeHigh - scale.rangeLow) / scale.rangeTick,
+                  (grid.rangeHigh - grid.rangeLow) / grid.rangeTick);
+    }
+    EXPECT_EQ(scale.SliceElevation(0) - scale.SliceElevation(scale.sliceTick),
+              scale.chartLabelStep);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealAndExtremeSpans, SpanTable,

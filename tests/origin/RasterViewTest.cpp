@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -145,6 +146,43 @@ TEST(RasterView, GeographicCellsAreSquareOnTheGroundAtTheViewsLatitude) {
     }
     EXPECT_DOUBLE_EQ(view.down, 1);
     EXPECT_NEAR(view.across, 1 / std::cos(60 * M_PI / 180), 0.02);
+}
+
+// Panned at full resolution, a raster in degrees is measured again where the view's middle
+// now lies: its cells stay square on the ground there, also when the raster is turned and the
+// latitude changes along its rows.
+TEST(RasterView, PanningMeasuresTheCellsAtTheMiddleOfTheView) {
+    constexpr double kSecond = 1 / 3600.0;
+    const double sin30 = 0.5;
+    const double cos30 = std::sqrt(3) / 2;
+    const struct {
+        const char* name;
+        origin::GeoTransform transform;
+    } rasters[] = {
+        {"north up", {10, kSecond, 0, 60.5, 0, -kSecond}},
+        {"turned 30 degrees",
+         {10, kSecond * cos30, kSecond * sin30, 60.5, kSecond * sin30, -kSecond * cos30}},
+    };
+    const struct { int dx, dy; } drags[] = {{-300, 0}, {0, -400}, {250, 300}};
+    for (const auto& r : rasters) {
+        origin::RasterFacts raster;
+        raster.width = raster.height = 3601;
+        raster.transform = r.transform;
+        raster.geographic = true;
+        const View start{1200, 1200, 2, 1, data::GridColumns, data::GridRows};
+        for (const auto& drag : drags) {
+            const View view = origin::Panned(raster, start, drag.dx, drag.dy);
+            const origin::PixelSides sides =
+                origin::PixelSidesAt(raster, view.left + view.columns * view.across / 2,
+                                     view.top + view.rows * view.down / 2);
+            const double cellSide = std::max(sides.width, sides.height);
+            EXPECT_NEAR(view.across, cellSide / sides.width, 1e-4)
+                << r.name << ", drag " << drag.dx << ", " << drag.dy;
+            EXPECT_NEAR(view.down, cellSide / sides.height, 1e-4)
+                << r.name << ", drag " << drag.dx << ", " << drag.dy;
+            ExpectInside(raster, view);
+        }
+    }
 }
 
 TEST(RasterView, CellsTransformFollowsTheView) {
