@@ -100,13 +100,19 @@ void TForm1::SetMessagePresenter(MessagePresenter present) {
 // layout holds only the controls' places. A slider whose position falls outside its new range
 // moves into it, and its handler runs.
 void TForm1::ApplyRanges() {
+    // A slider repaints on every tick interval set, changed or not: set only what changes.
+    const auto applyTicks = [](TrackBar& bar, int interval) {
+        if (bar.tickInterval() != interval) {
+            bar.setTickInterval(interval);
+        }
+    };
     const data::ElevationScale& scale = state_.Scale;
     for (TrackBar* range : {ui_->TrackBarMin, ui_->TrackBarMax}) {
         range->setRange(scale.rangeLow, scale.rangeHigh);
-        range->setTickInterval(scale.rangeTick);
+        applyTicks(*range, scale.rangeTick);
     }
     ui_->TrackBarSlice->setRange(0, scale.slicePositions);
-    ui_->TrackBarSlice->setTickInterval(scale.sliceTick);
+    applyTicks(*ui_->TrackBarSlice, scale.sliceTick);
     ui_->ProgressBar1->setRange(0, data::ProgressMaximumAtRest);
 }
 
