@@ -137,9 +137,7 @@ class SavePictureTest : public QObject, private testsupport::FormFixture {
     }
 
   private slots:
-    void init() {
-        MakeShownRasterForm();
-    }
+    void init() { MakeShownRasterForm(); }
 
     void targetsOfARaster() {
         const QString source = WriteFile(QStringLiteral("source.asc"), kAsciiGrid);
@@ -195,6 +193,9 @@ class SavePictureTest : public QObject, private testsupport::FormFixture {
             {"pw.png", [](const QDir& f) { Fifo(f, "pw.pgw"); }, "pw.png",
              QStringLiteral("its world file \"%1\": cannot be written: not a regular file")
                  .arg(files.filePath(QStringLiteral("pw.pgw")))},
+            {"ps.png", [](const QDir& f) { Fifo(f, "ps.png.aux.xml"); }, "ps.png",
+             QStringLiteral("its sidecar \"%1\": cannot be written: not a regular file")
+                 .arg(files.filePath(QStringLiteral("ps.png.aux.xml")))},
             {"folder.png", [](const QDir& f) { f.mkdir(QStringLiteral("folder.png")); },
              "folder.png", "cannot be written: Is a directory"},
             // The raster on the map, through any link, and the files beside it with its name.
