@@ -29,26 +29,37 @@ void GridFileStatistics(ElevationState& state) {
 void RasterStatistics(ElevationState& state) {
     const auto cells = state.ElevationGrid.Cells();
     const auto flags = state.ElevationGrid.DataFlags();
-    bool any = false;
-    std::int32_t minimum = 0;
-    std::int32_t maximum = 0;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (flags[i] == CellHasNoData) {
             continue;
         }
-        const std::int32_t value = cells[i];
-        minimum = any ? std::min(minimum, value) : value;
-        maximum = any ? std::max(maximum, value) : value;
-        any = true;
-        if (const auto counter = state.Scale.HistogramCounter(value)) {
+        if (const auto counter = state.Scale.HistogramCounter(cells[i])) {
             ++state.ElevationHistogram[static_cast<std::size_t>(*counter)];
         }
     }
-    state.RangeMin = any ? minimum : state.Scale.rangeLow;
-    state.RangeMax = any ? maximum : state.Scale.rangeHigh;
+    const ElevationSpan span =
+        SpanOfData(state.ElevationGrid)
+            .value_or(ElevationSpan{state.Scale.rangeLow, state.Scale.rangeHigh});
+    state.RangeMin = span.lowest;
+    state.RangeMax = span.highest;
 }
 
 }  // namespace
+
+std::optional<ElevationSpan> SpanOfData(const ElevationGridCells& grid) {
+    const auto cells = grid.Cells();
+    const auto flags = grid.DataFlags();
+    std::optional<ElevationSpan> span;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (flags[i] == CellHasNoData) {
+            continue;
+        }
+        span = span ? ElevationSpan{std::min(span->lowest, cells[i]),
+                                    std::max(span->highest, cells[i])}
+                    : ElevationSpan{cells[i], cells[i]};
+    }
+    return span;
+}
 
 void ComputeElevationStatistics(ElevationState& state) {
     state.ElevationHistogram.fill(0);

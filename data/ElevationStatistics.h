@@ -1,8 +1,19 @@
 #pragma once
 
+#include <optional>
+
 #include "data/ElevationState.h"
 
 namespace data {
+
+// The lowest and highest elevation of some cells.
+struct ElevationSpan {
+    std::int32_t lowest = 0;
+    std::int32_t highest = 0;
+};
+
+// The span of the cells with data, or nothing when none has data.
+std::optional<ElevationSpan> SpanOfData(const ElevationGridCells& grid);
 
 // Derives RangeMin, RangeMax and ElevationHistogram from the grid, on the state's scale.
 // A grid file's: a cell of 0 means "no data" for the minimum, and the minimum starts at 2000, so

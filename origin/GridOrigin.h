@@ -5,15 +5,13 @@
 
 #include "data/ElevationScale.h"
 #include "data/ElevationState.h"
+#include "data/ElevationStatistics.h"
 #include "origin/RasterView.h"
 
 namespace origin {
 
 // The lowest and highest elevations of a raster, taken when it is opened.
-struct ElevationSpan {
-    std::int32_t lowest = 0;
-    std::int32_t highest = 0;
-};
+using ElevationSpan = data::ElevationSpan;
 
 // Where the grid on the map came from: the file opened and, for a raster, what the raster is
 // and which view of it the cells hold. A grid file has no raster: its cells are all there is.
@@ -33,9 +31,6 @@ struct GridOrigin {
         return raster ? data::SpanScale(span.lowest, span.highest) : data::GridFileScale();
     }
 };
-
-// The span of the cells with data, or nothing when none has data.
-std::optional<ElevationSpan> SpanOfCells(const data::ElevationGridCells& grid);
 
 // What the hillshade multiplies a rise by so that the ground shades as 30 m cells in metres
 // would: 30 m over the cells' size on the ground (the mean of their width and height; for a

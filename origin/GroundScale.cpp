@@ -32,21 +32,6 @@ std::optional<double> CellMetres(const GridOrigin& origin) {
 
 }  // namespace
 
-std::optional<ElevationSpan> SpanOfCells(const data::ElevationGridCells& grid) {
-    const auto cells = grid.Cells();
-    const auto flags = grid.DataFlags();
-    std::optional<ElevationSpan> span;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (flags[i] == data::CellHasNoData) {
-            continue;
-        }
-        span = span ? ElevationSpan{std::min(span->lowest, cells[i]),
-                                    std::max(span->highest, cells[i])}
-                    : ElevationSpan{cells[i], cells[i]};
-    }
-    return span;
-}
-
 double ReliefScale(const GridOrigin& origin) {
     if (!origin.raster) {
         return 1;

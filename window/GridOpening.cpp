@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "data/ElevationStatistics.h"
 #include "data/GridFileReader.h"
 #include "data/PrintableName.h"
 #include "window/LocalName.h"
@@ -71,7 +72,7 @@ bool GridOpening::OpenRaster(const QString& file) {
         case RasterSession::Outcome::Kind::Done:
             session_ = session;  // the raster shown before ends with its session
             origin_ = {LocalName(file), session->Facts(), view,
-                       origin::SpanOfCells(state_.ElevationGrid).value_or(origin::ElevationSpan{})};
+                       data::SpanOfData(state_.ElevationGrid).value_or(data::ElevationSpan{})};
             state_.Scale = origin_.Scale();
             break;
         case RasterSession::Outcome::Kind::Failed:
