@@ -32,21 +32,14 @@ void RenderHillshade(data::ElevationState& state, platform::MapSurface& map, Sun
     state.GrayMode = true;
     const RampPalette palette(ShadeSpan, state.GrayMode);
     const auto& grid = state.ElevationGrid;
-    const bool allData = grid.AllHaveData();
     constexpr int kWidth = data::GridColumns - 2;
     std::vector<platform::Color> picture;
     picture.reserve(std::size_t{kWidth} * (data::GridRows - 2));
     for (int y = 1; y < data::GridRows - 1; ++y) {
         for (int x = 1; x < data::GridColumns - 1; ++x) {
-            if (allData) {
-                const std::int64_t rise = std::int64_t{grid(x + sun.stepX, y + sun.stepY)} -
-                                          grid(x - sun.stepX, y - sun.stepY);
-                picture.push_back(palette(ShadeOffset(rise, reliefScale)));
-            } else if (grid.HasData(x, y)) {
-                picture.push_back(palette(ShadeOffset(RiseAcross(grid, x, y, sun), reliefScale)));
-            } else {
-                picture.push_back(platform::Background);
-            }
+            picture.push_back(grid.HasData(x, y)
+                                  ? palette(ShadeOffset(RiseAcross(grid, x, y, sun), reliefScale))
+                                  : platform::Background);
         }
     }
     map.SetBlock(1, 1, kWidth, picture);
