@@ -2,16 +2,18 @@
 """A mutation pass: puts one small fault at a time into the product code, rebuilds, runs the
 tests and lists the faults that no test caught (the survivors).
 
-    python3 tools/mutate.py [--count N] [--seed S] [--with-screen] [PATH ...]
+    python3 tools/mutate.py [--count N] [--seed S] [--with-screen] [--tests REGEX] [PATH ...]
 
 The faults: a comparison flipped or made inclusive, a whole-number constant off by one, an
 arithmetic or logical operator swapped, a statement dropped, a negation dropped, a boolean
 literal turned, a set of flags grown instead of cut. By default a random sample of --count
 faults over data/, render/, converter/ and the window's commands; --controls takes the window's
 controls instead (the form surface, the track bar, the controls, the retained pictures, the
-paint box, the dialogs), headers included; name files to take only theirs. Builds in build-mutate/ (benchmarks off) and runs every test but the Xvfb ones
-(--with-screen adds them). A fault that does not compile is skipped. The source is always put
-back, also on Ctrl+C. Not part of CI: it takes about half a minute a fault.
+paint box, the dialogs), headers included; name files to take only theirs. Builds in
+build-mutate/ (benchmarks off) and runs every test but the Xvfb ones (--with-screen adds them).
+--tests REGEX runs only the tests it matches: a quicker first pass, whose survivors must then
+be tried against the whole suite. A fault that does not compile is skipped. The source is
+always put back, also on Ctrl+C. Not part of CI: it takes about half a minute a fault.
 """
 
 import argparse
@@ -37,6 +39,7 @@ DEFAULT_FILES = [
     ROOT / "window" / "LevelPace.cpp",
     ROOT / "window" / "RasterSession.cpp",
     ROOT / "window" / "GridOpening.cpp",
+    ROOT / "window" / "StatusLine.cpp",
     *sorted((ROOT / "origin").glob("*.cpp")),
     *sorted((ROOT / "exchange").glob("*.cpp")),
     ROOT / "window" / "PictureSaving.cpp",
@@ -114,11 +117,13 @@ def configure():
     subprocess.run(["cmake", "--build", str(BUILD)], check=True, stdout=subprocess.DEVNULL)
 
 
-def tests_pass(with_screen):
+def tests_pass(with_screen, tests):
     command = ["ctest", "--test-dir", str(BUILD), "-j2", "--timeout", "120",
                "--stop-on-failure"]
     if not with_screen:
         command += ["-E", "xvfb"]
+    if tests:
+        command += ["-R", tests]
     return run(command, 900) == 0
 
 
@@ -129,6 +134,9 @@ def main():
     parser.add_argument("--with-screen", action="store_true")
     parser.add_argument("--controls", action="store_true",
                         help="the window's controls instead of the default files")
+    parser.add_argument("--tests", metavar="REGEX",
+                        help="run only the tests whose names match (a quicker first pass: its "
+                             "survivors still need the whole suite)")
     parser.add_argument("paths", nargs="*", type=Path)
     options = parser.parse_args()
 
@@ -139,7 +147,7 @@ def main():
     print(f"{len(candidates)} possible faults in {len(files)} files; trying {options.count}",
           flush=True)
     configure()
-    if not tests_pass(options.with_screen):
+    if not tests_pass(options.with_screen, options.tests):
         sys.exit("the tests fail without any fault: fix that first")
 
     tried = killed = stillborn = 0
@@ -155,7 +163,7 @@ def main():
             if run(["cmake", "--build", str(BUILD)], 600) != 0:
                 stillborn += 1
                 verdict = "does not compile"
-            elif tests_pass(options.with_screen):
+            elif tests_pass(options.with_screen, options.tests):
                 survivors.append(f"{where}: {name}: {new.strip()}")
                 verdict = "SURVIVED"
             else:

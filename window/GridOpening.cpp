@@ -50,9 +50,9 @@ void GridOpening::Open(const QString& file) {
 // grid held then kept. False when the file is no raster that GDAL knows.
 bool GridOpening::OpenRaster(const QString& file) {
     const auto session = std::make_shared<RasterSession>(converterProgram_, file, progress_);
-    session->SetPlaceListener([this](const exchange::Placed& placed) {
+    session->SetPlaceListener([this](const PlaceAnswer& answer) {
         if (placeListener_) {
-            placeListener_(placed);
+            placeListener_(answer);
         }
     });
     opening_ = session;

@@ -7,15 +7,26 @@
 #include "data/ElevationState.h"
 #include "origin/GridOrigin.h"
 #include "platform/WindowOperations.h"
+#include "window/RasterSession.h"
 
 namespace window {
 
-class RasterSession;
+// What the status line needs of the file on the map: where its cells lie, and a child to ask
+// where a point of them lies on the earth.
+class MapPlaces {
+  public:
+    virtual const origin::GridOrigin& Origin() const = 0;
+    // Asks where `point` lies; false when no one can be asked. The answer comes later, once.
+    virtual bool RequestPlace(const exchange::GroundPoint& point) = 0;
+
+  protected:
+    ~MapPlaces() = default;
+};
 
 // Brings a file's elevations into the grid and remembers where they came from: a grid file
 // through the reader, anything else through a converter child that keeps the raster open for
 // later views. Problems are told through `present`; what cannot be read leaves the grid held.
-class GridOpening {
+class GridOpening final : public MapPlaces {
   public:
     using Presenter = std::function<void(const QString&)>;
 
@@ -36,12 +47,12 @@ class GridOpening {
     // Ends whatever waits on a converter child.
     void Cancel();
 
-    const origin::GridOrigin& Origin() const { return origin_; }
+    const origin::GridOrigin& Origin() const override { return origin_; }
 
     // Asks the child of the raster on the map where `point` lies; false when none runs. The
     // answer goes to the listener, whenever it comes.
-    bool RequestPlace(const exchange::GroundPoint& point);
-    void SetPlaceListener(std::function<void(const exchange::Placed&)> listener) {
+    bool RequestPlace(const exchange::GroundPoint& point) override;
+    void SetPlaceListener(std::function<void(const PlaceAnswer&)> listener) {
         placeListener_ = std::move(listener);
     }
 
@@ -54,7 +65,7 @@ class GridOpening {
     Presenter present_;
     QString converterProgram_;
     origin::GridOrigin origin_;
-    std::function<void(const exchange::Placed&)> placeListener_;
+    std::function<void(const PlaceAnswer&)> placeListener_;
     // The session whose raster is on the map, and one being opened. Shared with the frames
     // that wait on them, so that an Open inside such a wait cannot pull a session from under it.
     std::shared_ptr<RasterSession> session_;

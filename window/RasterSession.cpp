@@ -151,6 +151,7 @@ RasterSession::Outcome RasterSession::Start() {
     });
     QObject::connect(process_.get(), &QProcess::finished, [this] {
         TakeOutput();
+        LosePlacesAsked();
         if (loop_ != nullptr) {
             loop_->quit();
         }
@@ -194,7 +195,24 @@ bool RasterSession::RequestPlace(const exchange::GroundPoint& point) {
         return false;
     }
     process_->write(QByteArray::fromStdString(exchange::PlaceRequestLine(point) + '\n'));
+    placesAsked_.push_back(point);
     return true;
+}
+
+void RasterSession::AnswerPlace(const PlaceAnswer& answer) {
+    if (placeListener_) {
+        placeListener_(answer);
+    }
+}
+
+// The child that was asked is gone: each request still out is answered as lost, so that no one
+// waits for it. The listener may ask again meanwhile; no child runs to take that.
+void RasterSession::LosePlacesAsked() {
+    std::deque<exchange::GroundPoint> lost;
+    lost.swap(placesAsked_);
+    for (const exchange::GroundPoint& point : lost) {
+        AnswerPlace({{point, std::nullopt}, true});
+    }
 }
 
 void RasterSession::Cancel() {
@@ -205,6 +223,7 @@ void RasterSession::Cancel() {
         process_->waitForFinished(-1);  // reaped before anything else starts
         process_.release()->deleteLater();
     }
+    LosePlacesAsked();
     if (loop_ != nullptr) {
         loop_->quit();
     }
@@ -298,9 +317,11 @@ void RasterSession::TakeLine(const QByteArray& line) {
             },
             [this](const exchange::Warning& warning) { facts_.warnings.push_back(warning.text); },
             [this](const exchange::Placed& placed) {
-                if (placeListener_) {
-                    placeListener_(placed);
+                // The child answers in the order it was asked.
+                if (!placesAsked_.empty()) {
+                    placesAsked_.pop_front();
                 }
+                AnswerPlace({placed, false});
             },
         },
         *parsed);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,14 @@ class ElevationGridCells;
 }
 
 namespace window {
+
+// An answer to a place request: the child's, or, for a request still out when the child ended
+// or was ended, a lost one (no place, and nothing learnt of the point).
+struct PlaceAnswer {
+    exchange::Placed placed;
+    bool lost = false;
+    bool operator==(const PlaceAnswer&) const = default;
+};
 
 // The converter program beside the viewer (installed, or in the build tree), else on PATH;
 // empty when there is none.
@@ -59,8 +68,9 @@ class RasterSession {
     // longitude and latitude; the answer goes to the place listener when it comes. False, and
     // nothing asked, when no child runs (none is started for it) or the point is not finite.
     bool RequestPlace(const exchange::GroundPoint& point);
-    // Called with each answer to a place request.
-    void SetPlaceListener(std::function<void(const exchange::Placed&)> listener) {
+    // Called once for each place request: with the child's answer, or as lost when the child
+    // ends first.
+    void SetPlaceListener(std::function<void(const PlaceAnswer&)> listener) {
         placeListener_ = std::move(listener);
     }
     // Ends the child and whatever waits on it.
@@ -77,6 +87,8 @@ class RasterSession {
     void TakeLine(const QByteArray& line);
     void ShowProgress(int permille);
     Outcome Ended();
+    void AnswerPlace(const PlaceAnswer& answer);
+    void LosePlacesAsked();
 
     QString program_;
     QString source_;
@@ -88,7 +100,8 @@ class RasterSession {
     bool cancelled_ = false;
     QString failure_;
     exchange::RasterFacts facts_;
-    std::function<void(const exchange::Placed&)> placeListener_;
+    std::function<void(const PlaceAnswer&)> placeListener_;
+    std::deque<exchange::GroundPoint> placesAsked_;  // out, in the order they were asked
     // The memory the child writes a view's cells into, the grid's size, and their data flags
     // after them.
     int cellsDescriptor_ = -1;

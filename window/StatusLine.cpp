@@ -10,13 +10,17 @@
 namespace window {
 namespace {
 
-// An answer this late is taken as lost (the child was ended, or reads a huge view): ask again.
-constexpr qint64 kAnswerLostAfterMs = 1000;
+std::optional<origin::LonLat> LonLatOf(const exchange::Placed& placed) {
+    if (!placed.lonLat) {
+        return std::nullopt;
+    }
+    return origin::LonLat{(*placed.lonLat)[0], (*placed.lonLat)[1]};
+}
 
 }  // namespace
 
-StatusLine::StatusLine(QLabel& label, const data::ElevationGridCells& grid, GridOpening& opening)
-    : label_(label), grid_(grid), opening_(opening) {}
+StatusLine::StatusLine(QLabel& label, const data::ElevationGridCells& grid, MapPlaces& places)
+    : label_(label), grid_(grid), places_(places) {}
 
 void StatusLine::ShowPointerAt(int x, int y) {
     if (x < 0 || y < 0 || x >= data::GridColumns || y >= data::GridRows) {
@@ -28,12 +32,12 @@ void StatusLine::ShowPointerAt(int x, int y) {
 
 void StatusLine::ShowCell(QPoint cell) {
     cell_ = cell;
-    const origin::GridOrigin& origin = opening_.Origin();
+    const origin::GridOrigin& origin = places_.Origin();
     std::optional<origin::LonLat> lonLat;
     if (origin::AsksForLonLat(origin)) {
         const auto centre = origin::CellCentre(origin, cell.x(), cell.y());
         if (known_ && centre && known_->first == *centre) {
-            lonLat = known_->second;
+            lonLat = known_->second;  // none, when the child has none for it
         } else if (centre) {
             AskForLonLat(*centre);
         }
@@ -44,7 +48,7 @@ void StatusLine::ShowCell(QPoint cell) {
 
 void StatusLine::ShowSource() {
     cell_.reset();
-    const origin::GridOrigin& origin = opening_.Origin();
+    const origin::GridOrigin& origin = places_.Origin();
     if (origin.source.empty()) {
         label_.clear();
         return;
@@ -57,28 +61,20 @@ void StatusLine::ShowSource() {
 }
 
 void StatusLine::AskForLonLat(const exchange::GroundPoint& point) {
-    if (asked_ && askedAt_.elapsed() < kAnswerLostAfterMs) {
-        if (*asked_ != point) {
-            wanted_ = point;
-        }
-        return;
+    if (!asked_) {
+        asked_ = places_.RequestPlace(point) ? std::optional(point) : std::nullopt;
     }
-    asked_ = opening_.RequestPlace(point) ? std::optional(point) : std::nullopt;
-    askedAt_.start();
-    wanted_.reset();
 }
 
-void StatusLine::TakePlace(const exchange::Placed& placed) {
-    if (placed.lonLat) {
-        known_ = {placed.point, {(*placed.lonLat)[0], (*placed.lonLat)[1]}};
+void StatusLine::TakePlace(const PlaceAnswer& answer) {
+    const exchange::Placed& placed = answer.placed;
+    if (!answer.lost) {
+        known_ = {placed.point, LonLatOf(placed)};
     }
     if (asked_ && *asked_ == placed.point) {
         asked_.reset();
     }
-    if (wanted_ && !asked_ && !(known_ && known_->first == *wanted_)) {
-        AskForLonLat(*wanted_);
-    }
-    if (cell_) {
+    if (cell_) {  // the cell under the pointer now, asked for unless just answered
         ShowCell(*cell_);
     }
 }
@@ -94,7 +90,6 @@ void StatusLine::Refresh() {
 void StatusLine::Reset() {
     known_.reset();
     asked_.reset();
-    wanted_.reset();
 }
 
 }  // namespace window

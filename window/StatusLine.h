@@ -1,33 +1,33 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPoint>
 #include <optional>
 
 #include "data/ElevationState.h"
 #include "origin/StatusText.h"
+#include "window/GridOpening.h"
 
 class QLabel;
 
 namespace window {
 
-class GridOpening;
-
 // The line under the map: what lies under the pointer, or, with the pointer elsewhere, which
 // file is open. A projected raster's longitude and latitude come from the converter child,
 // which knows its coordinate system; the line shows the rest at once and adds them when the
-// answer comes. One question is out at a time, and only the newest cell is asked for next.
+// answer comes. One question is out at a time: when its answer comes, the cell then under the
+// pointer is asked for, so the cells passed over meanwhile never are. The last answer is kept,
+// a point without a place included, so that no point is asked twice in a row.
 class StatusLine {
   public:
-    StatusLine(QLabel& label, const data::ElevationGridCells& grid, GridOpening& opening);
+    StatusLine(QLabel& label, const data::ElevationGridCells& grid, MapPlaces& places);
 
     // The pointer at device pixel (x, y) of the window's surface: over the map, the cell's
     // facts; anywhere else, the file's.
     void ShowPointerAt(int x, int y);
     // The file's facts: its name and, for a raster, its size, coordinate system and warnings.
     void ShowSource();
-    // An answer of the child to a question of where a point is.
-    void TakePlace(const exchange::Placed& placed);
+    // The answer to a question of where a point is: the child's, or a lost one.
+    void TakePlace(const PlaceAnswer& answer);
     // Shows again what it shows, after the grid or the view changed.
     void Refresh();
     // After an Open: no answer to an earlier question is awaited any more.
@@ -39,12 +39,11 @@ class StatusLine {
 
     QLabel& label_;
     const data::ElevationGridCells& grid_;
-    GridOpening& opening_;
+    MapPlaces& places_;
     std::optional<QPoint> cell_;  // the cell shown, while the pointer is over the map
-    std::optional<std::pair<exchange::GroundPoint, origin::LonLat>> known_;
-    std::optional<exchange::GroundPoint> asked_;   // out, not yet answered
-    std::optional<exchange::GroundPoint> wanted_;  // to ask when the answer comes
-    QElapsedTimer askedAt_;
+    // The last point answered, and its place when it has one.
+    std::optional<std::pair<exchange::GroundPoint, std::optional<origin::LonLat>>> known_;
+    std::optional<exchange::GroundPoint> asked_;  // out, not yet answered
 };
 
 }  // namespace window

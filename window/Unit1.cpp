@@ -174,8 +174,7 @@ void TForm1::ConnectHandlers() {
     connect(ui_->Surface, &FormSurface::MouseMoved, this,
             [this](int x, int y) { statusLine_.ShowPointerAt(x, y); });
     connect(ui_->Surface, &FormSurface::PointerLeft, this, [this] { statusLine_.ShowSource(); });
-    opening_.SetPlaceListener(
-        [this](const exchange::Placed& placed) { statusLine_.TakePlace(placed); });
+    opening_.SetPlaceListener([this](const PlaceAnswer& answer) { statusLine_.TakePlace(answer); });
     connect(ui_->Surface, &FormSurface::WheelTurned, this, &TForm1::FormMouseWheel);
     connect(ui_->Surface, &FormSurface::Dragged, this, &TForm1::FormMiddleDrag);
 }

@@ -3,7 +3,10 @@
 // it, the last file chosen wins, a south-up raster is shown north up, and places are answered
 // in longitude and latitude from PROJ's database inside the sandbox.
 
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <QDir>
 
 #include <QTcpServer>
 #include <QtTest>
@@ -46,6 +49,23 @@ QString VrtOfBands(const QString& head, const QStringList& bands, const QString&
                    .arg(bands[i], source);
     }
     return vrt + QStringLiteral("</VRTDataset>");
+}
+
+// This process's children, from each of its threads' list.
+QSet<pid_t> ChildProcesses() {
+    QSet<pid_t> children;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(tasks.filePath(task + QStringLiteral("/children")));
+        if (list.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& pid : list.readAll().split(' ')) {
+                if (!pid.trimmed().isEmpty()) {
+                    children.insert(pid.trimmed().toInt());
+                }
+            }
+        }
+    }
+    return children;
 }
 
 }  // namespace
@@ -229,7 +249,10 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
         fakes::RecordingProgressBar progress;
         window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), utm, progress);
         std::vector<exchange::Placed> placed;
-        session.SetPlaceListener([&](const exchange::Placed& place) { placed.push_back(place); });
+        session.SetPlaceListener([&](const window::PlaceAnswer& answer) {
+            QVERIFY(!answer.lost);
+            placed.push_back(answer.placed);
+        });
         // Zone 33's central meridian on the equator: 15 degrees east, 0 north.
         const exchange::GroundPoint centre{500000, 0};
         QVERIFY(!session.RequestPlace(centre));  // no child runs to ask
@@ -295,8 +318,8 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
         fakes::RecordingProgressBar progress;
         window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), raster, progress);
         std::vector<exchange::Placed> placed;
-        session.SetPlaceListener([&](const exchange::Placed& place) {
-            placed.push_back(place);
+        session.SetPlaceListener([&](const window::PlaceAnswer& answer) {
+            placed.push_back(answer.placed);
             QTimer::singleShot(0, [&session] { session.Cancel(); });
         });
         QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
@@ -308,6 +331,38 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
                  window::RasterSession::Outcome::Kind::Cancelled);
         QCOMPARE(placed, (std::vector{exchange::Placed{{1, 2}, std::nullopt}}));
         QVERIFY(grid->AllHaveData());
+    }
+
+    // A place asked of a child that ends before it answers is answered as lost, once: when
+    // the child is ended by Cancel, and when it dies of itself (here stopped, asked, killed).
+    void placesOutWhenTheChildEndsAreLost() {
+        const QString raster = Raster(QStringLiteral("hills.asc"));
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), raster, progress);
+        std::vector<window::PlaceAnswer> answers;
+        session.SetPlaceListener(
+            [&](const window::PlaceAnswer& answer) { answers.push_back(answer); });
+        const auto lost = [](double x) {
+            return window::PlaceAnswer{{{x, 0}, std::nullopt}, true};
+        };
+
+        QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        QVERIFY(session.RequestPlace({1, 0}) && session.RequestPlace({2, 0}));
+        session.Cancel();
+        QCOMPARE(answers, (std::vector{lost(1), lost(2)}));
+
+        answers.clear();
+        const QSet<pid_t> before = ChildProcesses();
+        QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        const QList<pid_t> started = (ChildProcesses() - before).values();
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(::kill(started[0], SIGSTOP), 0);
+        QVERIFY(session.RequestPlace({3, 0}));
+        QCOMPARE(::kill(started[0], SIGKILL), 0);
+        QTRY_COMPARE(answers, (std::vector{lost(3)}));
+        QVERIFY(!session.RequestPlace({4, 0}));
+        QTest::qWait(50);
+        QCOMPARE(answers.size(), std::size_t{1});
     }
 
     // Rows stored from the south are shown from the north, and placed so.

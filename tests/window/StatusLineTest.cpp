@@ -1,0 +1,131 @@
+// The status line's questions to the converter child: one out at a time, the newest cell asked
+// next, an answer without a place not asked again, and a lost answer not waited for.
+
+#include <QLabel>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+#include "ViewerTestMain.h"
+#include "window/StatusLine.h"
+
+namespace {
+
+// A projected raster of 1 m cells whose cell (x, y) has its centre at (x + 0.5, -y - 0.5), and
+// a child that only records what it is asked.
+class RecordingPlaces final : public window::MapPlaces {
+  public:
+    RecordingPlaces() {
+        origin_.source = "utm.tif";
+        origin_.raster = origin::RasterFacts{};
+        origin_.raster->width = data::GridColumns;
+        origin_.raster->height = data::GridRows;
+        origin_.raster->transform = origin::GeoTransform{0, 1, 0, 0, 0, -1};
+        origin_.raster->crsName = "WGS 84 / UTM zone 33N";
+        origin_.raster->groundUnit = exchange::Unit{1, "metre"};
+        origin_.view = {0, 0, 1, 1, data::GridColumns, data::GridRows};
+    }
+    const origin::GridOrigin& Origin() const override { return origin_; }
+    bool RequestPlace(const exchange::GroundPoint& point) override {
+        if (childRuns) {
+            asked.push_back(point);
+        }
+        return childRuns;
+    }
+
+    bool childRuns = true;
+    std::vector<exchange::GroundPoint> asked;
+
+  private:
+    origin::GridOrigin origin_;
+};
+
+exchange::GroundPoint CentreOf(int x, int y) {
+    return {x + 0.5, -y - 0.5};
+}
+
+window::PlaceAnswer Answer(int x, int y, std::optional<std::array<double, 2>> lonLat) {
+    return {{CentreOf(x, y), lonLat}, false};
+}
+
+window::PlaceAnswer Lost(int x, int y) {
+    return {{CentreOf(x, y), std::nullopt}, true};
+}
+
+}  // namespace
+
+class StatusLineTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<data::ElevationGridCells> grid = std::make_unique<data::ElevationGridCells>();
+    QLabel label;
+    RecordingPlaces places;
+    window::StatusLine line{label, *grid, places};
+
+    using Points = std::vector<exchange::GroundPoint>;
+
+  private slots:
+    void init() {
+        places = RecordingPlaces();
+        line.Reset();
+        line.ShowSource();
+    }
+
+    // While a question is out, the cells passed over are not asked; the newest is, once the
+    // answer comes, and its place shows when it comes in turn.
+    void oneQuestionOutAndTheNewestNext() {
+        line.ShowPointerAt(1, 1);
+        line.ShowPointerAt(2, 1);
+        line.ShowPointerAt(3, 1);
+        QCOMPARE(places.asked, (Points{CentreOf(1, 1)}));
+        QVERIFY(label.text().startsWith(QStringLiteral("Cell 3, 1")));
+
+        line.TakePlace(Answer(1, 1, std::array{15.0, 1.0}));
+        QCOMPARE(places.asked, (Points{CentreOf(1, 1), CentreOf(3, 1)}));
+        QVERIFY2(!label.text().contains(QStringLiteral("Lon")), qPrintable(label.text()));
+
+        line.TakePlace(Answer(3, 1, std::array{15.5, -2.25}));
+        QVERIFY2(label.text().contains(QStringLiteral("Lon 15.5000000°  Lat -2.2500000°")),
+                 qPrintable(label.text()));
+        line.ShowPointerAt(3, 1);
+        QCOMPARE(places.asked.size(), std::size_t{2});
+    }
+
+    // Back over the cell whose question is out, the cell passed over is not asked after all.
+    void backOverTheCellAskedAsksNothingMore() {
+        line.ShowPointerAt(1, 1);
+        line.ShowPointerAt(2, 1);
+        line.ShowPointerAt(1, 1);
+        line.TakePlace(Answer(1, 1, std::nullopt));
+        QCOMPARE(places.asked, (Points{CentreOf(1, 1)}));
+    }
+
+    // A point the child has no place for is shown without one and not asked again, neither
+    // at once nor when the pointer comes back to it.
+    void anAnswerWithoutAPlaceIsKept() {
+        line.ShowPointerAt(4, 4);
+        line.TakePlace(Answer(4, 4, std::nullopt));
+        line.ShowPointerAt(4, 4);
+        QCOMPARE(places.asked, (Points{CentreOf(4, 4)}));
+        QVERIFY2(label.text().startsWith(QStringLiteral("Cell 4, 4")) &&
+                     !label.text().contains(QStringLiteral("Lon")),
+                 qPrintable(label.text()));
+    }
+
+    // A lost answer ends the wait, and tells nothing of its point: with no child to ask,
+    // nothing is out, and the child that runs next is asked the cell under the pointer.
+    void aLostAnswerIsNotWaitedFor() {
+        line.ShowPointerAt(5, 5);
+        places.childRuns = false;
+        line.TakePlace(Lost(5, 5));
+        line.ShowPointerAt(6, 5);
+        places.childRuns = true;
+        line.ShowPointerAt(5, 5);
+        QCOMPARE(places.asked, (Points{CentreOf(5, 5), CentreOf(5, 5)}));
+        QVERIFY(!label.text().contains(QStringLiteral("Lon")));
+    }
+};
+
+VIEWER_TEST_MAIN(StatusLineTest)
+#include "StatusLineTest.moc"
