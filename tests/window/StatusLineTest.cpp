@@ -72,6 +72,22 @@ class StatusLineTest : public QObject {
         line.ShowSource();
     }
 
+    // Just off the map on each side the line tells the file; the map's corners are cells.
+    void offTheMapTheFileIsTold() {
+        const int right = data::GridColumns;
+        const int bottom = data::GridRows;
+        for (const QPoint off :
+             {QPoint(-1, 0), QPoint(0, -1), QPoint(right, 0), QPoint(0, bottom)}) {
+            line.ShowPointerAt(0, 0);
+            line.ShowPointerAt(off.x(), off.y());
+            QVERIFY2(label.text().startsWith(QStringLiteral("utm.tif   492 x 563 pixels")),
+                     qPrintable(label.text()));
+        }
+        line.ShowPointerAt(right - 1, bottom - 1);
+        QVERIFY2(label.text().startsWith(QStringLiteral("Cell 491, 562")),
+                 qPrintable(label.text()));
+    }
+
     // While a question is out, the cells passed over are not asked; the newest is, once the
     // answer comes, and its place shows when it comes in turn.
     void oneQuestionOutAndTheNewestNext() {
