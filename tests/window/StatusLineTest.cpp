@@ -16,16 +16,16 @@ namespace {
 class RecordingPlaces final : public window::MapPlaces {
   public:
     RecordingPlaces() {
-        origin_.source = "utm.tif";
-        origin_.raster = origin::RasterFacts{};
-        origin_.raster->width = data::GridColumns;
-        origin_.raster->height = data::GridRows;
-        origin_.raster->transform = origin::GeoTransform{0, 1, 0, 0, 0, -1};
-        origin_.raster->crsName = "WGS 84 / UTM zone 33N";
-        origin_.raster->groundUnit = exchange::Unit{1, "metre"};
-        origin_.view = {0, 0, 1, 1, data::GridColumns, data::GridRows};
+        origin.source = "utm.tif";
+        origin.raster = origin::RasterFacts{};
+        origin.raster->width = data::GridColumns;
+        origin.raster->height = data::GridRows;
+        origin.raster->transform = origin::GeoTransform{0, 1, 0, 0, 0, -1};
+        origin.raster->crsName = "WGS 84 / UTM zone 33N";
+        origin.raster->groundUnit = exchange::Unit{1, "metre"};
+        origin.view = {0, 0, 1, 1, data::GridColumns, data::GridRows};
     }
-    const origin::GridOrigin& Origin() const override { return origin_; }
+    const origin::GridOrigin& Origin() const override { return origin; }
     bool RequestPlace(const exchange::GroundPoint& point) override {
         if (childRuns) {
             asked.push_back(point);
@@ -33,11 +33,9 @@ class RecordingPlaces final : public window::MapPlaces {
         return childRuns;
     }
 
+    origin::GridOrigin origin;
     bool childRuns = true;
     std::vector<exchange::GroundPoint> asked;
-
-  private:
-    origin::GridOrigin origin_;
 };
 
 exchange::GroundPoint CentreOf(int x, int y) {
@@ -139,6 +137,46 @@ class StatusLineTest : public QObject {
         places.childRuns = true;
         line.ShowPointerAt(5, 5);
         QCOMPARE(places.asked, (Points{CentreOf(5, 5), CentreOf(5, 5)}));
+        QVERIFY(!label.text().contains(QStringLiteral("Lon")));
+    }
+
+    // An answer that comes once the pointer has left the map leaves the file told.
+    void anAnswerAfterThePointerLeftKeepsTheFile() {
+        line.ShowPointerAt(1, 1);
+        line.ShowPointerAt(-1, 1);
+        line.TakePlace(Answer(1, 1, std::array{15.0, 1.0}));
+        QVERIFY2(label.text().startsWith(QStringLiteral("utm.tif")), qPrintable(label.text()));
+    }
+
+    // After the grid or the file changed, the line shows them: the cell under the pointer
+    // with its new elevation, the new file's name, or nothing without a file.
+    void refreshShowsWhatChanged() {
+        line.ShowPointerAt(2, 3);
+        grid->Set(2, 3, 4321);
+        line.Refresh();
+        QVERIFY2(label.text().contains(QStringLiteral("   4321   ")), qPrintable(label.text()));
+
+        line.ShowPointerAt(-1, 0);
+        places.origin.source = "other.tif";
+        line.Refresh();
+        QVERIFY2(label.text().startsWith(QStringLiteral("other.tif")), qPrintable(label.text()));
+
+        places.origin = {};
+        line.ShowPointerAt(2, 3);
+        QCOMPARE(label.text(), QStringLiteral("Cell 2, 3"));
+        line.ShowPointerAt(-1, 0);
+        QCOMPARE(label.text(), QString());
+    }
+
+    // After an Open, what was asked and answered of the raster before counts no more: the
+    // same point is asked again, without waiting for the question that was out.
+    void resetForgetsTheQuestionsBefore() {
+        line.ShowPointerAt(1, 1);
+        line.TakePlace(Answer(1, 1, std::array{15.0, 1.0}));
+        line.ShowPointerAt(2, 1);
+        line.Reset();
+        line.ShowPointerAt(1, 1);
+        QCOMPARE(places.asked, (Points{CentreOf(1, 1), CentreOf(2, 1), CentreOf(1, 1)}));
         QVERIFY(!label.text().contains(QStringLiteral("Lon")));
     }
 };
