@@ -71,7 +71,7 @@ void StatusLine::TakePlace(const PlaceAnswer& answer) {
     if (!answer.lost) {
         known_ = {placed.point, LonLatOf(placed)};
     }
-    if (asked_ && *asked_ == placed.point) {
+    if (asked_ == placed.point) {
         asked_.reset();
     }
     if (cell_) {  // the cell under the pointer now, asked for unless just answered
