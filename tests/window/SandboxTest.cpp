@@ -365,6 +365,29 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
         QCOMPARE(answers.size(), std::size_t{1});
     }
 
+    // A view read for longer than a third of a second moves the bar over its whole range from
+    // the child's thousandths. The child here is a script that takes half a second and fails.
+    void aSlowViewMovesTheProgressBar() {
+        const QString slow = WriteFile(QStringLiteral("slow-converter"),
+                                       "#!/bin/sh\n"
+                                       "printf 'raster 4 3\\ngeographic 0\\nready\\n'\n"
+                                       "read request\n"
+                                       "sleep 0.5\n"
+                                       "printf 'progress 0\\nprogress 500\\nprogress 1000\\n'\n"
+                                       "printf 'failed too slow to finish\\n'\n"
+                                       "read request\n");
+        QVERIFY(QFile::setPermissions(slow, QFile::ReadOwner | QFile::ExeOwner));
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(slow, Raster(QStringLiteral("hills.asc")), progress);
+        QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        auto grid = std::make_unique<data::ElevationGridCells>();
+        const window::RasterSession::Outcome outcome = session.ReadView({0, 0, 1, 1, 4, 3}, *grid);
+        QCOMPARE(outcome.kind, window::RasterSession::Outcome::Kind::Failed);
+        QCOMPARE(outcome.reason, QStringLiteral("too slow to finish"));
+        QCOMPARE(progress.positions,
+                 (std::vector{0, (data::GridColumns - 1) / 2, data::GridColumns - 1}));
+    }
+
     // Rows stored from the south are shown from the north, and placed so.
     void southUpIsShownNorthUp() {
         const QString ascii = Raster(QStringLiteral("hills.asc"));
