@@ -30,7 +30,7 @@ class StatusLine {
     void TakePlace(const PlaceAnswer& answer);
     // Shows again what it shows, after the grid or the view changed.
     void Refresh();
-    // After an Open: no answer to an earlier question is awaited any more.
+    // After an Open: nothing asked or answered before counts any more.
     void Reset();
 
   private:

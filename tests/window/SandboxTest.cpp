@@ -1,7 +1,8 @@
 // The child that reads rasters for the window, proved from outside: files beside the raster's
 // folder stay unread, no connection reaches a listener, the user's GDAL settings do not reach
-// it, the last file chosen wins, a south-up raster is shown north up, and places are answered
-// in longitude and latitude from PROJ's database inside the sandbox.
+// it, the last file chosen wins, a south-up raster is shown north up, places are answered in
+// longitude and latitude from PROJ's database inside the sandbox (and as lost when the child
+// ends first), and a slow view moves the progress bar.
 
 #include <signal.h>
 #include <sys/stat.h>
