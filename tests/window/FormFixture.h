@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unistd.h>
+
+#include <QDir>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
@@ -20,6 +23,23 @@
 #include "window/Unit1.h"
 
 namespace testsupport {
+
+// The children of this process (the converter children), from each process's parent in /proc.
+inline QList<pid_t> ChildProcesses() {
+    QList<pid_t> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == ::getpid()) {
+            children << entry.toInt();
+        }
+    }
+    return children;
+}
 
 // Drags `urls` onto the window and drops them there; true when the window took the drag.
 inline bool DragAndDrop(QWidget& window, const QList<QUrl>& urls) {

@@ -52,23 +52,6 @@ QString VrtOfBands(const QString& head, const QStringList& bands, const QString&
     return vrt + QStringLiteral("</VRTDataset>");
 }
 
-// This process's children, from each of its threads' list.
-QSet<pid_t> ChildProcesses() {
-    QSet<pid_t> children;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile list(tasks.filePath(task + QStringLiteral("/children")));
-        if (list.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& pid : list.readAll().split(' ')) {
-                if (!pid.trimmed().isEmpty()) {
-                    children.insert(pid.trimmed().toInt());
-                }
-            }
-        }
-    }
-    return children;
-}
-
 }  // namespace
 
 class SandboxTest : public QObject, private testsupport::FormFixture {
@@ -353,9 +336,10 @@ class SandboxTest : public QObject, private testsupport::FormFixture {
         QCOMPARE(answers, (std::vector{lost(1), lost(2)}));
 
         answers.clear();
-        const QSet<pid_t> before = ChildProcesses();
+        const QList<pid_t> before = testsupport::ChildProcesses();
         QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
-        const QList<pid_t> started = (ChildProcesses() - before).values();
+        QList<pid_t> started = testsupport::ChildProcesses();
+        started.removeIf([&](pid_t pid) { return before.contains(pid); });
         QCOMPARE(started.size(), 1);
         QCOMPARE(::kill(started[0], SIGSTOP), 0);
         QVERIFY(session.RequestPlace({3, 0}));

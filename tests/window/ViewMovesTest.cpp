@@ -3,7 +3,6 @@
 
 #include <signal.h>
 
-#include <QDir>
 #include <QtTest>
 
 #include "FormFixture.h"
@@ -19,23 +18,6 @@ constexpr int kHeight = 1500;
 
 std::int16_t PixelValue(long long x, long long y) {
     return static_cast<std::int16_t>((x * 3 + y * 7) % 30000);
-}
-
-// The children of this process: the converter that keeps the raster open.
-QList<pid_t> ChildProcesses() {
-    QList<pid_t> children;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toInt() == ::getpid()) {
-            children << entry.toInt();
-        }
-    }
-    return children;
 }
 
 }  // namespace
@@ -143,7 +125,7 @@ class ViewMovesTest : public QObject, private testsupport::FormFixture {
     // A child killed in the middle of a view: the window stays, the grid shown is kept or
     // replaced whole, and the next view works with a new child.
     void killedChildIsReplacedByTheNextView() {
-        const QList<pid_t> children = ChildProcesses();
+        const QList<pid_t> children = testsupport::ChildProcesses();
         QCOMPARE(children.size(), 1);
         QTimer::singleShot(0, [children] { ::kill(children.first(), SIGKILL); });
         Wheel(QPoint(200, 200), 1);
@@ -155,7 +137,7 @@ class ViewMovesTest : public QObject, private testsupport::FormFixture {
         Wheel(QPoint(200, 200), 1);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
         VerifyFullResolution();
-        QCOMPARE(ChildProcesses().size(), 1);
+        QCOMPARE(testsupport::ChildProcesses().size(), 1);
     }
 
     // The world file of a zoomed picture names the view's corner and cell size.
@@ -179,7 +161,7 @@ class ViewMovesTest : public QObject, private testsupport::FormFixture {
     // Over a grid file nothing moves and no child runs.
     void gridFileIsNotMoved() {
         Open(QStringLiteral(VIEWER_SAMPLE_GRID));
-        QVERIFY(ChildProcesses().isEmpty());
+        QVERIFY(testsupport::ChildProcesses().isEmpty());
         const std::vector<std::int32_t> cells = Cells();
         Wheel(QPoint(200, 200), 1);
         QTest::keyClick(form.get(), Qt::Key_Plus, Qt::ControlModifier);
