@@ -277,18 +277,6 @@ std::variant<ConversionReport, ConversionError> Convert(const ConversionOptions&
     return report;
 }
 
-// The files GDAL reads for the dataset: the source, its headers and side files, a virtual
-// raster's sources.
-std::vector<std::string> DatasetFiles(GDALDatasetH dataset) {
-    std::vector<std::string> files;
-    char** list = GDALGetFileList(dataset);
-    for (char** file = list; file != nullptr && *file != nullptr; ++file) {
-        files.emplace_back(*file);
-    }
-    CSLDestroy(list);
-    return files;
-}
-
 }  // namespace
 
 std::optional<std::string> RefusedTranslateOption(const std::string& option) {

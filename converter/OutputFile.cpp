@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "data/OutputTarget.h"
+#include "data/WholeFile.h"
 
 namespace converter {
 namespace {
@@ -80,21 +81,6 @@ mode_t ModeForNewFile() {
     return 0666 & ~mask;
 }
 
-std::optional<std::string> WriteAll(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return SystemError(n < 0 ? errno : EIO);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> RefuseOutput(const std::string& source,
@@ -122,12 +108,9 @@ std::optional<std::string> WriteAtomically(const std::string& output, const std:
     if (fd < 0) {
         return SystemError(errno);
     }
-    std::optional<std::string> failure = WriteAll(fd, text);
-    if (!failure && ::fchmod(fd, mode) != 0) {
-        failure = SystemError(errno);
-    }
-    if (::close(fd) != 0 && !failure) {
-        failure = SystemError(errno);
+    std::optional<std::string> failure;
+    if (const int error = data::WriteSyncAndClose(fd, text, mode); error != 0) {
+        failure = SystemError(error);
     }
     if (!failure && ::rename(partial.Path(), target.c_str()) != 0) {
         failure = SystemError(errno);

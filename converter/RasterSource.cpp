@@ -200,6 +200,16 @@ bool ReadsRawFiles(GDALDatasetH dataset, int depth) {
     return raw;
 }
 
+std::vector<std::string> DatasetFiles(GDALDatasetH dataset) {
+    std::vector<std::string> files;
+    char** list = GDALGetFileList(dataset);
+    for (char** file = list; file != nullptr && *file != nullptr; ++file) {
+        files.emplace_back(*file);
+    }
+    CSLDestroy(list);
+    return files;
+}
+
 std::variant<Dataset, ConversionError> OpenSource(const std::string& source) {
     if (const auto reason = RefuseSource(source)) {
         return Failure(source, *reason);

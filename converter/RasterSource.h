@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "converter/GridConversion.h"
 
@@ -37,6 +38,10 @@ void PrepareGdal();
 // Opens the source as a raster, refusing local files that are not regular or are empty. A file
 // that no driver recognises fails as NotRecognised.
 std::variant<Dataset, ConversionError> OpenSource(const std::string& source);
+
+// The files GDAL reads for the dataset: the source, its headers and side files, a virtual
+// raster's sources.
+std::vector<std::string> DatasetFiles(GDALDatasetH dataset);
 
 // Whether a virtual raster, or one it is made of, has a band that reads a file as raw bytes.
 bool ReadsRawFiles(GDALDatasetH dataset, int depth = 0);

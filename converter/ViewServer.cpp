@@ -138,6 +138,12 @@ std::variant<OpenRaster, ConversionError> Open(const std::string& source,
         raster.facts.geographic = srs != nullptr && OSRIsGeographic(srs);
     }
     Describe(dataset, raster);
+    // The viewer keeps a saved picture off every one of them, as off the raster itself.
+    for (std::string& file : DatasetFiles(dataset)) {
+        if (file.starts_with('/') && !file.starts_with("/vsi")) {
+            raster.facts.datasetFiles.push_back(std::move(file));
+        }
+    }
     return raster;
 }
 
@@ -167,6 +173,9 @@ void SayFacts(std::FILE* out, const exchange::RasterFacts& facts) {
     }
     for (const std::string& warning : facts.warnings) {
         SayLine(out, exchange::WarningLine(warning));
+    }
+    for (const std::string& file : facts.datasetFiles) {
+        SayLine(out, exchange::DatasetFileLine(file));
     }
     SayLine(out, exchange::ReadyLine());
 }

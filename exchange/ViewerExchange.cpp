@@ -23,6 +23,7 @@ constexpr char kWkt[] = "wkt";
 constexpr char kGroundUnit[] = "ground-unit";
 constexpr char kElevationUnit[] = "elevation-unit";
 constexpr char kWarning[] = "warning";
+constexpr char kDatasetFile[] = "dataset-file";
 constexpr char kLonLat[] = "lonlat";
 constexpr char kPlace[] = "place";
 
@@ -163,6 +164,34 @@ std::optional<Unit> ParseUnit(std::string_view text) {
     return Unit{*metres, std::string(text.substr(space + 1))};
 }
 
+// A path as written by DatasetFileLine, or nothing when an escape is not one of its three.
+std::optional<std::string> Unescaped(std::string_view text) {
+    std::string path;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            path += text[i];
+            continue;
+        }
+        if (++i == text.size()) {
+            return std::nullopt;
+        }
+        switch (text[i]) {
+            case '\\':
+                path += '\\';
+                break;
+            case 'n':
+                path += '\n';
+                break;
+            case 'r':
+                path += '\r';
+                break;
+            default:
+                return std::nullopt;
+        }
+    }
+    return path;
+}
+
 // The lines whose text runs to the end of the line. Only a failure's reason may be empty.
 std::optional<ChildLine> ParseText(std::string_view line) {
     if (const auto reason = After(line, kFailed)) {
@@ -180,6 +209,11 @@ std::optional<ChildLine> ParseText(std::string_view line) {
     }
     if (auto warning = nonEmpty(kWarning)) {
         return Warning{std::move(*warning)};
+    }
+    if (const auto path = nonEmpty(kDatasetFile)) {
+        if (auto unescaped = Unescaped(*path)) {
+            return DatasetFile{std::move(*unescaped)};
+        }
     }
     if (const auto text = After(line, kGroundUnit)) {
         if (auto unit = ParseUnit(*text)) {
@@ -246,6 +280,27 @@ std::string ElevationUnitLine(const Unit& unit) {
 
 std::string WarningLine(std::string_view text) {
     return TextLine(kWarning, text);
+}
+
+std::string DatasetFileLine(std::string_view path) {
+    std::string line(kDatasetFile);
+    line += ' ';
+    for (const char c : path) {
+        switch (c) {
+            case '\\':
+                line += "\\\\";
+                break;
+            case '\n':
+                line += "\\n";
+                break;
+            case '\r':
+                line += "\\r";
+                break;
+            default:
+                line += c;
+        }
+    }
+    return line;
 }
 
 std::string PlacedLine(const GroundPoint& point, std::optional<std::array<double, 2>> lonLat) {

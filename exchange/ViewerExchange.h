@@ -22,6 +22,10 @@
 //     elevation-unit METRES NAME          the elevations' unit when the raster names one the
 //                                         viewer knows: "m" 1, "ft" 0.3048, "US ft" 1200/3937
 //     warning TEXT                        something the user should know of the raster
+//     dataset-file PATH                   an absolute file of the raster's dataset (the
+//                                         raster, a header, a virtual raster's tile), a
+//                                         backslash, a line feed and a carriage return in it
+//                                         written as \\, \n and \r
 // or ends with one of the exit codes below and its reason on standard error. Then it answers
 // requests, one line each on its standard input:
 //     view LEFT TOP ACROSS DOWN COLUMNS ROWS
@@ -110,6 +114,7 @@ struct RasterFacts {
     std::optional<Unit> groundUnit;     // the coordinates' unit, when known
     std::optional<Unit> elevationUnit;  // the elevations' unit, when known
     std::vector<std::string> warnings;
+    std::vector<std::string> datasetFiles;  // the files GDAL reads for it, absolute
 };
 
 // A point in the raster's coordinate system.
@@ -165,6 +170,10 @@ struct Warning {
     std::string text;
     bool operator==(const Warning&) const = default;
 };
+struct DatasetFile {
+    std::string path;
+    bool operator==(const DatasetFile&) const = default;
+};
 struct Placed {
     GroundPoint point;
     std::optional<std::array<double, 2>> lonLat;  // longitude, latitude
@@ -172,7 +181,7 @@ struct Placed {
 };
 using ChildLine =
     std::variant<RasterSize, GeoTransform, Geographic, Ready, Progress, CellsFollow, ViewFailed,
-                 CrsName, CrsWkt, GroundUnit, ElevationUnit, Warning, Placed>;
+                 CrsName, CrsWkt, GroundUnit, ElevationUnit, Warning, DatasetFile, Placed>;
 
 // Each line without its line break.
 std::string RasterSizeLine(int width, int height);
@@ -187,6 +196,7 @@ std::string CrsWktLine(std::string_view wkt);
 std::string GroundUnitLine(const Unit& unit);
 std::string ElevationUnitLine(const Unit& unit);
 std::string WarningLine(std::string_view text);
+std::string DatasetFileLine(std::string_view path);
 std::string PlacedLine(const GroundPoint& point, std::optional<std::array<double, 2>> lonLat);
 std::string ViewRequestLine(const ViewRequest& request);
 std::string PlaceRequestLine(const GroundPoint& point);

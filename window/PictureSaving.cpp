@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +17,7 @@
 
 #include "data/ElevationState.h"
 #include "data/OutputTarget.h"
+#include "data/WholeFile.h"
 #include "window/FormSurface.h"
 #include "window/LocalName.h"
 #include "window/MessageBox.h"
@@ -24,15 +25,6 @@
 
 namespace window {
 namespace {
-
-std::optional<QString> WriteAtomically(const QString& path,
-                                       const std::function<bool(QSaveFile&)>& write) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
-        return file.errorString();
-    }
-    return std::nullopt;
-}
 
 // A picture format that Qt writes, and the suffix of its world file: the first and last letters
 // of the picture's suffix and a w, as GIS tools look for it.
@@ -88,6 +80,12 @@ bool Exists(const QString& name) {
     return ::stat(LocalName(name).c_str(), &status) == 0;
 }
 
+// Whether anything stands at the name itself, a link that names nothing included.
+bool Stands(const QString& name) {
+    struct stat status {};
+    return ::lstat(LocalName(name).c_str(), &status) == 0;
+}
+
 std::string Lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
@@ -127,23 +125,45 @@ std::optional<QString> RefusePictureFile(const QString& file,
     return std::nullopt;
 }
 
-// Writes `text` to the file beside the picture, or removes what stands there without a text.
-std::optional<QString> WriteOrRemove(const QString& file, const QString& role,
-                                     const std::optional<QString>& text) {
-    if (!text) {
-        if (::unlink(LocalName(file).c_str()) != 0 && errno != ENOENT) {
-            return QStringLiteral("the %1 \"%2\" that stood beside it cannot be removed: %3")
-                .arg(role, ShownName(file), QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        return std::nullopt;
+QString ErrorText(int error) {
+    return QString::fromStdString(data::WriteErrorText(error));
+}
+
+// One file of a save: its bytes written whole beside it, or the errno of why they could not be.
+int Stage(const QString& file, const QByteArray& bytes, std::vector<data::StagedFile>& staged) {
+    std::optional<data::StagedFile> written;
+    const int error = data::StagedFile::Stage(
+        LocalName(file), std::string_view(bytes.constData(), bytes.size()), written);
+    if (error == 0) {
+        staged.push_back(std::move(*written));
     }
-    const QByteArray bytes = text->toUtf8();
-    if (auto failure = WriteAtomically(
-            file, [&bytes](QSaveFile& saved) { return saved.write(bytes) == bytes.size(); })) {
-        return QStringLiteral("its %1 \"%2\" cannot be written: %3")
-            .arg(role, ShownName(file), *failure);
+    return error;
+}
+
+// The reason for a file beside the picture that could not be written: the picture was not
+// saved either.
+QString BesideNotWritten(const QString& role, const QString& file, int error) {
+    return QStringLiteral("its %1 \"%2\" cannot be written (%3), so nothing was saved")
+        .arg(role, ShownName(file), ErrorText(error));
+}
+
+// A file left beside the picture that would place it wrongly: the name is removed, never what a
+// link there names.
+std::optional<QString> RemoveStale(const QString& named, const QString& role) {
+    if (::unlink(LocalName(named).c_str()) != 0 && errno != ENOENT) {
+        return QStringLiteral("the %1 \"%2\" that stood beside it cannot be removed: %3")
+            .arg(role, ShownName(named), ErrorText(errno));
     }
     return std::nullopt;
+}
+
+std::optional<QByteArray> Encoded(const QImage& picture, const QByteArray& format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, format.constData())) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -193,8 +213,10 @@ PictureTarget TargetFor(const QString& chosen) {
     if (format == nullptr) {
         format = FormatOf(name);
     }
-    return PictureTarget{name, picture, format->qtName, Followed(WorldFileName(picture, *format)),
-                         Followed(picture + QStringLiteral(".aux.xml"))};
+    const QString world = WorldFileName(picture, *format);
+    const QString sidecar = picture + QStringLiteral(".aux.xml");
+    return PictureTarget{name,  picture, format->qtName, Followed(world), Followed(sidecar),
+                         world, sidecar};
 }
 
 std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::GridOrigin& origin) {
@@ -202,6 +224,11 @@ std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::G
     if (!origin.source.empty()) {
         kept.push_back({origin.source, origin.IsRaster() ? "the open raster itself"
                                                          : "the open grid file itself"});
+    }
+    if (origin.IsRaster()) {
+        for (const std::string& file : origin.raster->datasetFiles) {
+            kept.push_back({file, "a file of the open raster's dataset"});
+        }
     }
     if (const auto refused = RefusePictureFile(target.picture, kept, origin)) {
         return refused;
@@ -228,9 +255,11 @@ std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::G
 static std::optional<QString> PictureAndWorldQuestion(const PictureTarget& target,
                                                       bool georeferenced) {
     const bool picture = Exists(target.picture);
-    const bool world = Exists(target.world);
+    const bool world = Exists(target.world) || Stands(target.worldNamed);
     const QString p = ShownName(target.picture);
-    const QString w = ShownName(target.world);
+    // A world file is written through a link at its name, but a stale one is removed as it
+    // stands.
+    const QString w = ShownName(georeferenced ? target.world : target.worldNamed);
     if (picture && world) {
         return georeferenced ? QStringLiteral("Replace \"%1\" and its world file \"%2\"?").arg(p, w)
                              : QStringLiteral(
@@ -261,7 +290,7 @@ static std::optional<QString> PictureAndWorldQuestion(const PictureTarget& targe
 std::optional<QString> ReplaceQuestion(const PictureTarget& target, bool georeferenced,
                                        bool withSystem) {
     std::optional<QString> question = PictureAndWorldQuestion(target, georeferenced);
-    if (!Exists(target.sidecar)) {
+    if (!Exists(target.sidecar) && !Stands(target.sidecarNamed)) {
         return question;
     }
     const QString sidecar = withSystem
@@ -271,24 +300,50 @@ std::optional<QString> ReplaceQuestion(const PictureTarget& target, bool georefe
                                       "the new picture, is removed.");
     return (question ? *question + QLatin1Char(' ')
                      : QStringLiteral("Save \"%1\"? ").arg(ShownName(target.picture))) +
-           sidecar.arg(ShownName(target.sidecar));
+           sidecar.arg(ShownName(withSystem ? target.sidecar : target.sidecarNamed));
 }
 
 std::optional<QString> SavePicture(const QImage& picture, const PictureTarget& target,
                                    const std::optional<PicturePlace>& place) {
-    if (auto failure = WriteAtomically(target.picture, [&](QSaveFile& file) {
-            return picture.save(&file, target.format.constData());
-        })) {
-        return failure;
+    const std::optional<QByteArray> bytes = Encoded(picture, target.format);
+    if (!bytes) {
+        return QStringLiteral("the picture cannot be encoded as %1")
+            .arg(QString::fromLatin1(target.format));
     }
-    if (auto failure =
-            WriteOrRemove(target.world, QStringLiteral("world file"),
-                          place ? std::optional(WorldFileText(place->transform)) : std::nullopt)) {
-        return failure;
+    const bool withSystem = place && !place->crsWkt.empty();
+    // Nothing stands replaced until every new file is on the disk whole.
+    std::vector<data::StagedFile> staged;
+    if (const int error = Stage(target.picture, *bytes, staged); error != 0) {
+        return ErrorText(error);
     }
-    return WriteOrRemove(
-        target.sidecar, QStringLiteral("coordinate system file"),
-        place && !place->crsWkt.empty() ? std::optional(SidecarText(place->crsWkt)) : std::nullopt);
+    if (place) {
+        if (const int error = Stage(target.world, WorldFileText(place->transform).toUtf8(), staged);
+            error != 0) {
+            return BesideNotWritten(QStringLiteral("world file"), target.world, error);
+        }
+    }
+    if (withSystem) {
+        if (const int error = Stage(target.sidecar, SidecarText(place->crsWkt).toUtf8(), staged);
+            error != 0) {
+            return BesideNotWritten(QStringLiteral("coordinate system file"), target.sidecar,
+                                    error);
+        }
+    }
+    for (data::StagedFile& file : staged) {
+        if (const int error = file.Commit(); error != 0) {
+            return QStringLiteral("\"%1\" cannot be put in place: %2")
+                .arg(ShownName(NameFromLocal(file.Target())), ErrorText(error));
+        }
+    }
+    if (!place) {
+        if (auto failure = RemoveStale(target.worldNamed, QStringLiteral("world file"))) {
+            return failure;
+        }
+    }
+    if (!withSystem) {
+        return RemoveStale(target.sidecarNamed, QStringLiteral("coordinate system file"));
+    }
+    return std::nullopt;
 }
 
 TSaveDialog::TSaveDialog() = default;

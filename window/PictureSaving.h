@@ -41,6 +41,10 @@ struct PictureTarget {
     QByteArray format;  // as Qt names it: "PNG", "JPEG", "TIFF", "BMP"
     QString world;      // the world file: beside `picture`, with its links followed
     QString sidecar;    // GDAL's sidecar with the coordinate system: `picture` + .aux.xml
+    // The same two as they stand beside `picture`, links not followed: a stale one is removed
+    // by these names, so that a link goes and the file it names stays.
+    QString worldNamed;
+    QString sidecarNamed;
 };
 
 // Where the picture lies: its cells' transform and the coordinate system's WKT (empty when the
@@ -59,8 +63,9 @@ PictureTarget TargetFor(const QString& chosen);
 
 // Why the picture may not be saved there, or nothing: the converter's output rules
 // (data::RefuseOutput) for the picture and its world file, with the file on the map kept. For a
-// raster, whose dataset only GDAL could list, that is the raster itself and every file beside
-// it that carries its name (dem.tif: dem.tfw, dem.prj, dem.tif.aux.xml, and dem.png too).
+// raster that is the raster itself, every file of its dataset as the converter child lists it
+// (a virtual raster's tiles), and every file beside it that carries its name (dem.tif: dem.tfw,
+// dem.prj, dem.tif.aux.xml, and dem.png too), which a driver may read without listing it.
 std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::GridOrigin& origin);
 
 // The question to ask before a save replaces or removes files that stand there now, naming the
@@ -70,10 +75,12 @@ std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::G
 std::optional<QString> ReplaceQuestion(const PictureTarget& target, bool georeferenced,
                                        bool withSystem = false);
 
-// Writes the picture atomically, in its format. With a place its world file is written beside
-// it, and the sidecar when the place has a coordinate system; a world file or sidecar left
-// there from an earlier picture is removed otherwise, since it would place this one wrongly.
-// Returns the reason of a failure, or nothing.
+// Writes the picture in its format. With a place its world file is written beside it, and the
+// sidecar when the place has a coordinate system; a world file or sidecar left there from an
+// earlier picture is removed otherwise (a link as a link), since it would place this one
+// wrongly. Every file is first written whole and flushed to the disk beside its target: only
+// when all of them are, do they replace what stands there, so a full disk leaves every old
+// file as it was. Returns the reason of a failure, naming what was not written, or nothing.
 std::optional<QString> SavePicture(const QImage& picture, const PictureTarget& target,
                                    const std::optional<PicturePlace>& place);
 

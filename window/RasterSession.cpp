@@ -316,6 +316,7 @@ void RasterSession::TakeLine(const QByteArray& line) {
                 facts_.elevationUnit = elevation.unit;
             },
             [this](const exchange::Warning& warning) { facts_.warnings.push_back(warning.text); },
+            [this](const exchange::DatasetFile& file) { facts_.datasetFiles.push_back(file.path); },
             [this](const exchange::Placed& placed) {
                 // The child answers in the order it was asked.
                 if (!placesAsked_.empty()) {

@@ -28,7 +28,8 @@ TEST(ViewerExchange, LinesReadBackAsWritten) {
 TEST(ViewerExchange, MalformedLinesAreRefused) {
     for (const char* line :
          {"", "raster 0 5", "raster 5", "geotransform 1 2 3 4 5", "geotransform 1 2 3 nan 5 6",
-          "geographic 2", "progress x", "cells -1", "readyx", "failed", "hello 1"}) {
+          "geographic 2", "progress x", "cells -1", "readyx", "failed", "hello 1",
+          "dataset-file", "dataset-file /a\\", "dataset-file /a\\t"}) {
         EXPECT_FALSE(ParseChildLine(line)) << line;
     }
     EXPECT_EQ(std::get<Progress>(*ParseChildLine("progress 5000")).permille, ProgressScale);
@@ -58,6 +59,8 @@ TEST(ViewerExchange, FactAndPlaceLinesReadBackAsWritten) {
         {ElevationUnitLine({0.3048, "ft"}), ElevationUnit{{0.3048, "ft"}}},
         {ElevationUnitLine({1, " m\n"}), ElevationUnit{{1, " m "}}},
         {WarningLine("it looks like a picture\nreally"), Warning{"it looks like a picture really"}},
+        // A file's name keeps every byte: its breaks and backslashes are escaped, not lost.
+        {DatasetFileLine("/data/a\\n b\nc\r.tif"), DatasetFile{"/data/a\\n b\nc\r.tif"}},
         {PlacedLine(odd, std::array{15.123456789012345, 1 / 3.0}),
          Placed{odd, std::array{15.123456789012345, 1 / 3.0}}},
         {PlacedLine({-1e-300, 7}, std::nullopt), Placed{{-1e-300, 7}, std::nullopt}},

@@ -3,16 +3,20 @@
 // regular file refused, the file on the map and its dataset never written; files that stand
 // there replaced or removed only after a question that names them.
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QImageReader>
 #include <QProcess>
 #include <QtTest>
 
 #include "FormFixture.h"
 #include "ViewerTestMain.h"
+#include "window/PictureSaving.h"
 
 namespace {
 
@@ -81,6 +85,55 @@ void Write(const QDir& folder, const char* name, const QByteArray& bytes) {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+QByteArray Png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+constexpr qint64 kPage = 4096;
+
+qint64 Pages(qint64 bytes) {
+    return (bytes + kPage - 1) / kPage * kPage;
+}
+
+// A small file system of the test's own (a tmpfs), so that a disk can be filled to the byte
+// without touching the machine's. Mounting needs root; elsewhere the test is skipped.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const QString& where) : path_(where) {
+        QDir().mkpath(path_);
+        mounted_ = ::mount("tmpfs", QFile::encodeName(path_), "tmpfs", 0, "size=2m") == 0;
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    ~SmallDisk() {
+        if (mounted_) {
+            ::umount2(QFile::encodeName(path_), MNT_DETACH);
+        }
+    }
+    bool Mounted() const { return mounted_; }
+    // Fills the disk until exactly `room` bytes (whole pages) are left.
+    void LeaveRoom(qint64 room) {
+        QFile::remove(path_ + QStringLiteral("/filler"));
+        struct statvfs disk {};
+        ::statvfs(QFile::encodeName(path_), &disk);
+        const qint64 free = static_cast<qint64>(disk.f_bavail) * disk.f_frsize;
+        QFile filler(path_ + QStringLiteral("/filler"));
+        filler.open(QIODevice::WriteOnly);
+        filler.write(QByteArray(free - room, 'f'));
+        filler.close();
+        ::statvfs(QFile::encodeName(path_), &disk);
+        QCOMPARE(static_cast<qint64>(disk.f_bavail) * disk.f_frsize, room);
+    }
+
+  private:
+    QString path_;
+    bool mounted_ = false;
+};
 
 }  // namespace
 
@@ -312,6 +365,125 @@ class SavePictureTest : public QObject, private testsupport::FormFixture {
                 QVERIFY(file.open(QIODevice::ReadOnly));
                 QCOMPARE(file.readAll() == "old", !row.answer);
             }
+        }
+    }
+
+    // A disk that fills up during a save: the picture, its world file and its sidecar are each
+    // written whole before any of them replaces what stands there, so every old file stays as it
+    // was, byte for byte, and the message says what could not be written and why.
+    void aFullDiskLeavesEveryOldFileAsItWas() {
+        const QString dem = files.filePath(QStringLiteral("dem.tif"));
+        QCOMPARE(QProcess::execute(
+                     QStringLiteral("gdal_translate"),
+                     {QStringLiteral("-q"), QStringLiteral("-a_srs"), QStringLiteral("EPSG:32617"),
+                      WriteFile(QStringLiteral("source.asc"), kAsciiGrid), dem}),
+                 0);
+        Open(dem);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        SmallDisk disk(files.filePath(QStringLiteral("disk")));
+        if (!disk.Mounted()) {
+            QSKIP("a small file system of the test's own needs root to mount");
+        }
+        const QDir folder(files.filePath(QStringLiteral("disk")));
+        const QImage expected =
+            window::MapPicture(*Control<window::FormSurface>("Surface"), state->ElevationGrid);
+        const qint64 picture = Png(expected).size();
+        QImage old(64, 64, QImage::Format_RGB32);
+        old.fill(Qt::darkGreen);
+        const struct {
+            const char* name;
+            qint64 room;  // what the disk has left when the save starts
+            QString reason;
+        } rows[] = {
+            {"picture", Pages(picture) - kPage, QStringLiteral("no space left on the device")},
+            {"world file", Pages(picture),
+             QStringLiteral("its world file \"%1\" cannot be written (no space left on the "
+                            "device), so nothing was saved")
+                 .arg(folder.filePath(QStringLiteral("old.pgw")))},
+            {"sidecar", Pages(picture) + kPage,
+             QStringLiteral("its coordinate system file \"%1\" cannot be written (no space left "
+                            "on the device), so nothing was saved")
+                 .arg(folder.filePath(QStringLiteral("old.png.aux.xml")))},
+            {"all of them", Pages(picture) + 2 * kPage, {}},
+        };
+        for (const auto& row : rows) {
+            for (const char* name : {"old.png", "old.pgw", "old.png.aux.xml"}) {
+                QFile::remove(folder.filePath(QString::fromLatin1(name)));
+            }
+            Write(folder, "old.png", Png(old));
+            Write(folder, "old.pgw", "old world\n");
+            Write(folder, "old.png.aux.xml", "<PAMDataset/>\n");
+            disk.LeaveRoom(row.room);
+            QMap<QString, QString> before = Listing(folder);
+            messages.clear();
+            Save(folder.filePath(QStringLiteral("old.png")));
+            if (row.reason.isEmpty()) {
+                QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+                QCOMPARE(QImage(folder.filePath(QStringLiteral("old.png")))
+                             .convertToFormat(expected.format()),
+                         expected);
+                continue;
+            }
+            QCOMPARE(messages,
+                     QStringList{QStringLiteral("Cannot save the picture as \"%1\": %2.")
+                                     .arg(folder.filePath(QStringLiteral("old.png")), row.reason)});
+            QVERIFY2(Listing(folder) == before, row.name);
+        }
+    }
+
+    // Files the open raster reads that carry no name of its own, a virtual raster's tile, are
+    // refused like the raster itself: the converter child lists them.
+    void aVirtualRastersTileIsNeverWritten() {
+        const QString tile = files.filePath(QStringLiteral("tile.tif"));
+        QCOMPARE(QProcess::execute(QStringLiteral("gdal_translate"),
+                                   {QStringLiteral("-q"),
+                                    WriteFile(QStringLiteral("source.asc"), kAsciiGrid), tile}),
+                 0);
+        const QString mosaic = files.filePath(QStringLiteral("mosaic.vrt"));
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("gdalbuildvrt"), {QStringLiteral("-q"), mosaic, tile}),
+            0);
+        Open(mosaic);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        const std::vector<SaveRow> rows = {
+            {"tile.tif", {}, "tile.tif", "it is a file of the open raster's dataset"},
+            {"mosaic.vrt",
+             {},
+             "mosaic.png",
+             "it would be a file of the open raster's dataset (it lies beside the raster and "
+             "carries its name)"},
+            {"elsewhere.tif", {}, {}, {}, "elsewhere.tif", "tiff", "elsewhere.tfw"},
+        };
+        RunRows(rows, true);
+    }
+
+    // A stale world file or sidecar that is a symbolic link: the link is removed, the file it
+    // names stays.
+    void aStaleLinkIsRemovedAsALink() {
+        const QDir folder(files.path());
+        Write(folder, "precious.txt", "keep me\n");
+        const QString precious = folder.filePath(QStringLiteral("precious.txt"));
+        WriteFile(QStringLiteral("hills.asc"), kAsciiGrid);
+        const struct {
+            QString open;  // a grid file keeps no world file; a raster without a system, no sidecar
+            const char* stale;
+        } rows[] = {
+            {QStringLiteral(VIEWER_SAMPLE_GRID), "pic.pgw"},
+            {files.filePath(QStringLiteral("hills.asc")), "pic.png.aux.xml"},
+        };
+        for (const auto& row : rows) {
+            Open(row.open);
+            Link(folder, row.stale, precious);
+            questions.clear();
+            Save(folder.filePath(QStringLiteral("pic.png")));
+            QCOMPARE(questions.size(), 1);
+            QVERIFY2(questions[0].contains(folder.filePath(QString::fromLatin1(row.stale))),
+                     qPrintable(questions[0]));
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+            QVERIFY(!QFileInfo(folder.filePath(QString::fromLatin1(row.stale))).isSymLink());
+            QFile kept(precious);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("keep me\n"));
         }
     }
 };
