@@ -176,9 +176,11 @@ BENCHMARK(BM_OpenRasterTileAgainstTranslateAndOpen)->Unit(benchmark::kMillisecon
 // A view step on the tile kept open in its child: a full-resolution 492 x 563 window, from the
 // request to the cells in the grid. Paired in each round with GDAL's own RasterIO of the same
 // window at the same size, in this process, on a dataset kept open. Both alternate between
-// windows far apart, and both keep GDAL's block cache.
+// windows far apart, and both keep GDAL's block cache. Arg 1: the tile declares no data, as
+// real tiles do. GDAL reads row by row into 32-bit whole numbers, as a plain reader would.
 void BM_ViewStepAgainstRasterIOInPairedRounds(benchmark::State& state) {
-    const QString tile = QString::fromStdString(bench::Tile());
+    const std::string& path = state.range(0) == 1 ? bench::TileWithNoData() : bench::Tile();
+    const QString tile = QString::fromStdString(path);
     auto grid = std::make_unique<data::ElevationState>();
     bench::NullWindow window;
     window::GridOpening opening(*grid, window.progress, [&state](const QString& message) {
@@ -186,10 +188,12 @@ void BM_ViewStepAgainstRasterIOInPairedRounds(benchmark::State& state) {
     });
     opening.SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
     opening.Open(tile);
-    GDALDatasetH dataset = GDALOpen(bench::Tile().c_str(), GA_ReadOnly);
-    std::vector<float> pixels(static_cast<std::size_t>(data::GridCellCount));
+    GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+    std::vector<std::int32_t> pixels(static_cast<std::size_t>(data::GridCellCount));
     const double corners[][2] = {{100, 200}, {3000, 2900}, {1500, 40}, {20, 3000}};
     std::vector<double> ratios;
+    std::vector<double> viewerSteps;
+    std::vector<double> gdalSteps;
     std::size_t round = 0;
     for (auto _ : state) {
         const double* corner = corners[round++ % std::size(corners)];
@@ -199,14 +203,22 @@ void BM_ViewStepAgainstRasterIOInPairedRounds(benchmark::State& state) {
             benchmark::DoNotOptimize(
                 GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, static_cast<int>(corner[0]),
                              static_cast<int>(corner[1]), data::GridColumns, data::GridRows,
-                             pixels.data(), data::GridColumns, data::GridRows, GDT_Float32, 0, 0));
+                             pixels.data(), data::GridColumns, data::GridRows, GDT_Int32, 0, 0));
         });
         ratios.push_back(viewer / gdal);
+        viewerSteps.push_back(viewer);
+        gdalSteps.push_back(gdal);
     }
     GDALClose(dataset);
+    state.counters["step_ms"] = bench::Median(viewerSteps) * 1e3;
+    state.counters["rasterio_ms"] = bench::Median(gdalSteps) * 1e3;
     state.counters["ratio"] = bench::Median(ratios);
 }
-BENCHMARK(BM_ViewStepAgainstRasterIOInPairedRounds)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_ViewStepAgainstRasterIOInPairedRounds)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->Arg(0)
+    ->Arg(1);
 
 // A wheel step over the map, as a person turns it (the view read, the colour picture drawn
 // again and shown), paired in each round with opening the same tile from the click. Run with

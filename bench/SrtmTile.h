@@ -26,27 +26,42 @@ inline const fs::path& Folder() {
     return folder;
 }
 
-inline const std::string& Tile() {
-    static const std::string path = [] {
-        constexpr int kSize = 3601;
-        const std::string file = (Folder() / "tile.tif").string();
-        GDALAllRegister();
-        GDALDatasetH tile = GDALCreate(GDALGetDriverByName("GTiff"), file.c_str(), kSize, kSize, 1,
-                                       GDT_Int16, nullptr);
-        std::vector<std::int16_t> row(kSize);
-        for (int r = 0; r < kSize; ++r) {
-            for (int c = 0; c < kSize; ++c) {
-                row[static_cast<std::size_t>(c)] = static_cast<std::int16_t>(
-                    1000 + 600 * std::sin(c / 150.0) + 400 * std::cos(r / 97.0));
-            }
-            if (GDALRasterIO(GDALGetRasterBand(tile, 1), GF_Write, 0, r, kSize, 1, row.data(),
-                             kSize, 1, GDT_Int16, 0, 0) != CE_None) {
-                throw std::runtime_error("cannot write the tile");
-            }
+// The tile, made once: `voids` declares -32768 as no data, as real SRTM tiles do, and holds a
+// void of 200 x 200 pixels at (1000, 1000).
+inline std::string MakeTile(const char* name, bool voids) {
+    constexpr int kSize = 3601;
+    const std::string file = (Folder() / name).string();
+    GDALAllRegister();
+    GDALDatasetH tile =
+        GDALCreate(GDALGetDriverByName("GTiff"), file.c_str(), kSize, kSize, 1, GDT_Int16, nullptr);
+    if (voids) {
+        GDALSetRasterNoDataValue(GDALGetRasterBand(tile, 1), -32768);
+    }
+    std::vector<std::int16_t> row(kSize);
+    for (int r = 0; r < kSize; ++r) {
+        for (int c = 0; c < kSize; ++c) {
+            const bool inVoid = voids && r >= 1000 && r < 1200 && c >= 1000 && c < 1200;
+            row[static_cast<std::size_t>(c)] =
+                inVoid ? std::int16_t{-32768}
+                       : static_cast<std::int16_t>(1000 + 600 * std::sin(c / 150.0) +
+                                                   400 * std::cos(r / 97.0));
         }
-        GDALClose(tile);
-        return file;
-    }();
+        if (GDALRasterIO(GDALGetRasterBand(tile, 1), GF_Write, 0, r, kSize, 1, row.data(), kSize, 1,
+                         GDT_Int16, 0, 0) != CE_None) {
+            throw std::runtime_error("cannot write the tile");
+        }
+    }
+    GDALClose(tile);
+    return file;
+}
+
+inline const std::string& Tile() {
+    static const std::string path = MakeTile("tile.tif", false);
+    return path;
+}
+
+inline const std::string& TileWithNoData() {
+    static const std::string path = MakeTile("tile-nodata.tif", true);
     return path;
 }
 

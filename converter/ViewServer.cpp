@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -180,6 +181,8 @@ void SayFacts(std::FILE* out, const exchange::RasterFacts& facts) {
     SayLine(out, exchange::ReadyLine());
 }
 
+using Progress = std::function<void(double)>;
+
 // A window of the raster read into `columns` x `rows` values. The window may start and end
 // inside pixels; it is cut to the raster.
 struct Window {
@@ -187,15 +190,23 @@ struct Window {
     int columns, rows;
 };
 
-// Where a read puts its values: in the grid's own order, column by column (the value below
-// another is the next one), from `first` on.
+int SizeOf(GDALDataType type) {
+    return GDALGetDataTypeSizeBytes(type);
+}
+
+// Where a read puts its values, from `first` on: by default in the grid's own order, column by
+// column (the value below another is the next one).
 struct Destination {
     void* first;
     GDALDataType type;
+    GSpacing pixelSpacing = static_cast<GSpacing>(SizeOf(type)) * GridRows;
+    GSpacing lineSpacing = SizeOf(type);
 };
 
-int SizeOf(GDALDataType type) {
-    return GDALGetDataTypeSizeBytes(type);
+// Row by row, `columns` to a row, as GDAL reads fastest: each row of a block is one copy.
+Destination InRowOrder(void* first, GDALDataType type, int columns) {
+    const GSpacing size = SizeOf(type);
+    return {first, type, size, size * columns};
 }
 
 bool ReadWindow(GDALRasterBandH band, const Window& w, GDALRIOResampleAlg resampling,
@@ -223,11 +234,11 @@ bool ReadWindow(GDALRasterBandH band, const Window& w, GDALRIOResampleAlg resamp
     if (right <= x || bottom <= y) {
         return false;
     }
-    const int size = SizeOf(to.type);
     return GDALRasterIOEx(band, GF_Read, x, y, right - x, bottom - y, to.first, w.columns, w.rows,
-                          to.type, static_cast<GSpacing>(size) * GridRows, size, &extra) == CE_None;
+                          to.type, to.pixelSpacing, to.lineSpacing, &extra) == CE_None;
 }
 
+// The part of the grid that starts at `row`, in the grid's order.
 Destination RowOf(const Destination& grid, int row) {
     return {static_cast<char*>(grid.first) + static_cast<std::ptrdiff_t>(row) * SizeOf(grid.type),
             grid.type};
@@ -339,25 +350,78 @@ void ConvertValues(const std::vector<double>& values, const BandMeaning& meaning
     }
 }
 
-// Cells read as they are all hold data, but for the band's no-data value, which becomes 0.
-void FlagNoData(const BandMeaning& meaning, const exchange::ViewRequest& view,
-                const SharedGrid& grid) {
-    for (int x = 0; x < view.columns; ++x) {
-        std::int32_t* const cells = grid.cells + data::CellIndex(x, 0);
-        std::uint8_t* const flags = grid.flags + data::CellIndex(x, 0);
-        if (!meaning.noData.declared) {
-            std::fill_n(flags, view.rows, exchange::DataFlag);
-            continue;
+// The whole numbers that NoData::Holds takes for no data, for a band read as whole numbers:
+// its value, and the value in single precision, where each is whole. The test is then two
+// integer comparisons, inlined, where the double one was a call per cell.
+class WholeNoData {
+  public:
+    explicit WholeNoData(const NoData& noData) {
+        const double candidates[] = {
+            noData.value, static_cast<float>(std::clamp(noData.value, -static_cast<double>(FLT_MAX),
+                                                        static_cast<double>(FLT_MAX)))};
+        for (const double candidate : candidates) {
+            if (noData.declared && std::isfinite(candidate) && candidate == std::floor(candidate) &&
+                candidate >= std::numeric_limits<std::int32_t>::min() &&
+                candidate <= std::numeric_limits<std::int32_t>::max()) {
+                (any_ ? second_ : first_) = static_cast<std::int32_t>(candidate);
+                second_ = any_ ? second_ : first_;
+                any_ = true;
+            }
         }
-        for (int y = 0; y < view.rows; ++y) {
-            const bool none = meaning.noData.Holds(cells[y]);
-            cells[y] = none ? 0 : cells[y];
-            flags[y] = none ? exchange::NoDataFlag : exchange::DataFlag;
+    }
+    // Whether some value of the band can be no data.
+    bool Any() const { return any_; }
+    bool Holds(std::int32_t v) const { return v == first_ || v == second_; }
+
+  private:
+    bool any_ = false;
+    std::int32_t first_ = 0;
+    std::int32_t second_ = 0;
+};
+
+// A block of values read row by row put into the grid's order, column by column, each with its
+// flag: the band's no-data value becomes 0 without data. The block is walked in tiles that stay
+// in the cache both ways.
+void TransposeWithFlags(const std::int32_t* rowOrder, int columns, int rows,
+                        const WholeNoData& noData, const SharedGrid& grid) {
+    constexpr int kTile = 64;
+    const bool any = noData.Any();
+    for (int top = 0; top < rows; top += kTile) {
+        const int bottom = std::min(top + kTile, rows);
+        for (int left = 0; left < columns; left += kTile) {
+            const int right = std::min(left + kTile, columns);
+            for (int x = left; x < right; ++x) {
+                std::int32_t* const cells = grid.cells + data::CellIndex(x, 0);
+                std::uint8_t* const flags = grid.flags + data::CellIndex(x, 0);
+                const std::int32_t* from = rowOrder + x;
+                for (int y = top; y < bottom; ++y) {
+                    const std::int32_t value = from[static_cast<std::ptrdiff_t>(y) * columns];
+                    const bool none = any && noData.Holds(value);
+                    cells[y] = none ? 0 : value;
+                    flags[y] = none ? exchange::NoDataFlag : exchange::DataFlag;
+                }
+            }
         }
     }
 }
 
-using Progress = std::function<void(double)>;
+// A view of whole numbers read one pixel a cell: one read in GDAL's own row order (no strips:
+// the view holds at most the grid's cells), then turned into the grid's order.
+bool ReadWholeNumbers(GDALRasterBandH band, const BandMeaning& meaning,
+                      const exchange::ViewRequest& view, const Progress& progress,
+                      const SharedGrid& grid) {
+    static std::vector<std::int32_t> rowOrder(static_cast<std::size_t>(data::GridCellCount));
+    const Window window{
+        view.left,    view.top, static_cast<double>(view.columns), static_cast<double>(view.rows),
+        view.columns, view.rows};
+    if (!ReadWindow(band, window, GRIORA_NearestNeighbour,
+                    InRowOrder(rowOrder.data(), GDT_Int32, view.columns))) {
+        return false;
+    }
+    TransposeWithFlags(rowOrder.data(), view.columns, view.rows, WholeNoData(meaning.noData), grid);
+    progress(1);
+    return true;
+}
 
 // The view of a band in double precision: its pixels enlarged, or read in strips.
 bool ReadAsDoubles(GDALRasterBandH band, const exchange::ViewRequest& view,
@@ -371,11 +435,7 @@ bool ReadValues(GDALRasterBandH band, const exchange::ViewRequest& view, const P
                 const SharedGrid& grid) {
     const BandMeaning meaning = MeaningOf(band);
     if (ReadsAsCells(band, meaning, view)) {
-        if (!ReadInStrips(band, view, progress, {grid.cells, GDT_Int32})) {
-            return false;
-        }
-        FlagNoData(meaning, view, grid);
-        return true;
+        return ReadWholeNumbers(band, meaning, view, progress, grid);
     }
     std::vector<double> values(static_cast<std::size_t>(data::GridCellCount));
     if (!ReadAsDoubles(band, view, progress, values.data())) {
@@ -413,12 +473,21 @@ bool ClearMasked(GDALRasterBandH band, const exchange::ViewRequest& view, const 
     return true;
 }
 
+// The cells beyond the view: 0 without data. Every read fills each cell of the view.
+void ClearBeyond(const exchange::ViewRequest& view, const SharedGrid& grid) {
+    for (int x = 0; x < data::GridColumns; ++x) {
+        const int from = x < view.columns ? view.rows : 0;
+        std::fill(grid.cells + data::CellIndex(x, from), grid.cells + data::CellIndex(x + 1, 0), 0);
+        std::fill(grid.flags + data::CellIndex(x, from), grid.flags + data::CellIndex(x + 1, 0),
+                  exchange::NoDataFlag);
+    }
+}
+
 // The whole grid: the view's cells, and beyond them 0 without data. A band with a mask reads it
 // after its values, each read taking half of the progress.
 bool ReadNorthUp(const OpenRaster& raster, const exchange::ViewRequest& view,
                  const Progress& progress, const SharedGrid& grid) {
-    std::fill_n(grid.cells, data::GridCellCount, 0);
-    std::fill_n(grid.flags, data::GridCellCount, exchange::NoDataFlag);
+    ClearBeyond(view, grid);
     if (!HasRealMask(raster.band)) {
         return ReadValues(raster.band, view, progress, grid);
     }
