@@ -1,12 +1,12 @@
 // The status line's questions to the converter child: one out at a time, the newest cell asked
 // next, an answer without a place not asked again, and a lost answer not waited for.
 
-#include <QLabel>
 #include <QtTest>
 #include <memory>
 #include <vector>
 
 #include "ViewerTestMain.h"
+#include "window/ElidedLabel.h"
 #include "window/StatusLine.h"
 
 namespace {
@@ -57,7 +57,7 @@ class StatusLineTest : public QObject {
 
   private:
     std::unique_ptr<data::ElevationGridCells> grid = std::make_unique<data::ElevationGridCells>();
-    QLabel label;
+    window::ElidedLabel label;
     RecordingPlaces places;
     window::StatusLine line{label, *grid, places};
 
