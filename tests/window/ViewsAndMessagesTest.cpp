@@ -287,10 +287,12 @@ class ViewsAndMessagesTest : public QObject, private testsupport::FormFixture {
             shownPath = Cut(shownPath);
         }
         const auto& box = watcher.Boxes().front();
+        // A few lines of text, 8 kept line breaks at most, and the button: under 16 lines of the
+        // font (a 2461-character path made a box 842 pixels tall, about 60 lines).
+        const int lines = QFontMetrics(QApplication::font()).lineSpacing();
+        QVERIFY2(box.height <= 16 * lines, qPrintable(QString::number(box.height)));
         QCOMPARE(box.text, QStringLiteral("Cannot open \"%1\"").arg(shownPath) + reason);
         QCOMPARE(box.format, Qt::PlainText);
-        // The box of a short name is about 150 pixels tall; of a 2461-character path, 842.
-        QVERIFY2(box.height <= 250, qPrintable(QString::number(box.height)));
     }
 };
 
