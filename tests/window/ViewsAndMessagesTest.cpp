@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QtTest>
 #include <functional>
 
@@ -58,6 +59,25 @@ class ViewsAndMessagesTest : public QObject, private testsupport::FormFixture {
                          Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
         QApplication::sendEvent(&Surface(), &move);
         QTest::mouseRelease(&Surface(), Qt::MiddleButton, {}, to);
+    }
+
+    // A GeoTIFF of 4 x 3 cells whose pixels were cut off: GDAL opens it and fails to read it,
+    // naming the file.
+    QByteArray TruncatedGeoTiff() {
+        const QString source = WriteFile(QStringLiteral("source.asc"),
+                                         "ncols 4\nnrows 3\nxllcorner 0\nyllcorner 0\ncellsize 30\n"
+                                         "1 2 3 4\n5 6 7 8\n9 10 11 12\n");
+        const QString tiff = files.filePath(QStringLiteral("whole.tif"));
+        if (QProcess::execute(QStringLiteral("gdal_translate"),
+                              {QStringLiteral("-q"), QStringLiteral("-ot"),
+                               QStringLiteral("Float64"), source, tiff}) != 0) {
+            qFatal("gdal_translate failed");
+        }
+        QFile file(tiff);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qFatal("no GeoTIFF");
+        }
+        return file.readAll().chopped(56);  // more than half of the 96 bytes of pixels
     }
 
     QString MakeRaster() {
@@ -259,6 +279,12 @@ class ViewsAndMessagesTest : public QObject, private testsupport::FormFixture {
         QTest::newRow("many line breaks")
             << QByteArray("short") << "many.vrt" << VirtualRasterOfType(manyBreaks)
             << " as an elevation raster: Invalid dataType = " + manyShown + kept;
+        // GDAL names the file in its reason: the name's line break stays escaped there too.
+        QTest::newRow("the file named in GDAL's reason")
+            << QByteArray("two\nlines") << "short.tif" << TruncatedGeoTiff()
+            << " as an elevation raster: %1, band 1: IReadBlock failed at X offset 0, Y offset 0: "
+               "TIFFReadEncodedStrip() failed" +
+                   kept;
         QTest::newRow("a right-to-left override in the name")
             << QByteArray("short") << QStringLiteral("grid\u202Etxt.exe") << QByteArray()
             << ": No such file or directory" + kept;
@@ -291,7 +317,7 @@ class ViewsAndMessagesTest : public QObject, private testsupport::FormFixture {
         // font (a 2461-character path made a box 842 pixels tall, about 60 lines).
         const int lines = QFontMetrics(QApplication::font()).lineSpacing();
         QVERIFY2(box.height <= 16 * lines, qPrintable(QString::number(box.height)));
-        QCOMPARE(box.text, QStringLiteral("Cannot open \"%1\"").arg(shownPath) + reason);
+        QCOMPARE(box.text, (QStringLiteral("Cannot open \"%1\"") + reason).arg(shownPath));
         QCOMPARE(box.format, Qt::PlainText);
     }
 };
