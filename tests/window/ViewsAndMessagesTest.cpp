@@ -131,7 +131,8 @@ class ViewsAndMessagesTest : public QObject, private testsupport::FormFixture {
         const QList<pid_t> children = testsupport::ChildProcesses();
         QCOMPARE(children.size(), 1);
         QCOMPARE(::kill(children.first(), SIGKILL), 0);
-        QTRY_VERIFY(testsupport::ChildProcesses().isEmpty());  // reaped: the window knows
+        // Gone, though the window may not have taken its end from the event loop yet.
+        QTRY_VERIFY(testsupport::ChildProcesses().isEmpty());
 
         const origin::View before = form->Origin().view;
         QTest::keyClick(form.get(), Qt::Key_Plus, Qt::ControlModifier);
