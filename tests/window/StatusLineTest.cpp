@@ -168,6 +168,25 @@ class StatusLineTest : public QObject {
         QCOMPARE(label.text(), QString());
     }
 
+    // What the raster says of itself (its coordinate system's name, a warning, the elevations'
+    // unit) is escaped as file names are: a right-to-left override would reorder the line and
+    // a control byte would show as a glyph.
+    void whatTheRasterSaysIsEscaped() {
+        places.origin.raster->crsName =
+            "UTM \xE2\x80\xAE"
+            "33N";
+        places.origin.raster->warnings = {"bell\x07"};
+        places.origin.raster->elevationUnit = exchange::Unit{1, "m\x1B[2J"};
+        line.ShowPointerAt(-1, 0);
+        QCOMPARE(label.WholeText(),
+                 QStringLiteral("utm.tif   492 x 563 pixels   UTM \\xE2\\x80\\xAE33N   Warning: "
+                                "bell\\x07"));
+        grid->Set(7, 7, 12);
+        line.ShowPointerAt(7, 7);
+        QVERIFY2(label.WholeText().contains(QStringLiteral("   12 m\\x1B[2J   ")),
+                 qPrintable(label.WholeText()));
+    }
+
     // After an Open, what was asked and answered of the raster before counts no more: the
     // same point is asked again, without waiting for the question that was out.
     void resetForgetsTheQuestionsBefore() {
