@@ -183,9 +183,10 @@ void BM_ViewStepAgainstRasterIOInPairedRounds(benchmark::State& state) {
     const QString tile = QString::fromStdString(path);
     auto grid = std::make_unique<data::ElevationState>();
     bench::NullWindow window;
-    window::GridOpening opening(*grid, window.progress, [&state](const QString& message) {
+    const window::GridOpening::Presenter skip = [&state](const QString& message) {
         state.SkipWithError(message.toStdString().c_str());
-    });
+    };
+    window::GridOpening opening(*grid, window.progress, skip);
     opening.SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
     opening.Open(tile);
     GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
@@ -198,7 +199,7 @@ void BM_ViewStepAgainstRasterIOInPairedRounds(benchmark::State& state) {
     for (auto _ : state) {
         const double* corner = corners[round++ % std::size(corners)];
         const origin::View view{corner[0], corner[1], 1, 1, data::GridColumns, data::GridRows};
-        const double viewer = bench::SecondsOf([&] { opening.ShowView(view); });
+        const double viewer = bench::SecondsOf([&] { opening.ShowView(view, skip); });
         const double gdal = bench::SecondsOf([&] {
             benchmark::DoNotOptimize(
                 GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, static_cast<int>(corner[0]),

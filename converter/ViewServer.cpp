@@ -534,7 +534,10 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, con
     CPLErrorReset();
     outOfMemory = false;
     if (!ReadView(raster, view, progress, grid)) {
-        SayLine(out, exchange::FailedLine(outOfMemory ? TooLarge() : GdalReason()));
+        // Escaped as the converter's own failures are: GDAL's line breaks reach the viewer as
+        // \x0A, which it shows as line breaks again, and a name's control bytes stay escaped.
+        SayLine(out,
+                exchange::FailedLine(outOfMemory ? TooLarge() : data::PrintableName(GdalReason())));
         return;
     }
     SayLine(out, exchange::CellsLine(data::GridCellCount));

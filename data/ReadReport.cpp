@@ -46,13 +46,13 @@ std::string DescribeReadReport(std::string_view fileName, const ReadReport& repo
         case ReadReport::Outcome::Complete:
             return {};
         case ReadReport::Outcome::CannotOpen:
-            return Concat({"Cannot open ", Quoted(PrintableName(fileName)), ": ", report.reason,
+            return Concat({"Cannot open ", Quoted(MessageName(fileName)), ": ", report.reason,
                            ".\nThe elevations held before are kept."});
         default:
             break;
     }
     const std::string where =
-        Concat({Quoted(PrintableName(fileName)), ", line ", ToDecimal(report.line), ", column ",
+        Concat({Quoted(MessageName(fileName)), ", line ", ToDecimal(report.line), ", column ",
                 ToDecimal(report.column), ": ", WhatStopped(report), ".\n"});
     if (report.GridKept()) {
         return Concat({where,

@@ -33,7 +33,8 @@ struct ReadReport {
     }
 };
 
-// One or two sentences for a message box, naming the file; empty for a complete read.
+// One or two sentences for a message box, naming the file (a long name cut in its middle,
+// data::MessageName); empty for a complete read.
 std::string DescribeReadReport(std::string_view fileName, const ReadReport& report);
 
 }  // namespace data

@@ -4,7 +4,6 @@
 
 #include "data/ElevationStatistics.h"
 #include "data/GridFileReader.h"
-#include "data/PrintableName.h"
 #include "window/LocalName.h"
 #include "window/MessageBox.h"
 #include "window/RasterSession.h"
@@ -15,14 +14,14 @@ namespace {
 // The converter's reason as the sentence after the file's name: its own line names the file
 // first (the message names it already) and GDAL's may end in a full stop (the message adds one).
 QString ReasonAfterName(QString reason, const QString& file) {
-    const QString named = ShownName(file) + QStringLiteral(": ");
+    const QString named = PrintableText(LocalName(file)) + QStringLiteral(": ");
     if (reason.startsWith(named)) {
         reason.remove(0, named.size());
     }
     while (reason.endsWith(QLatin1Char('.'))) {
         reason.chop(1);
     }
-    return reason;
+    return ShownReason(reason, file);
 }
 
 }  // namespace
@@ -86,7 +85,7 @@ bool GridOpening::OpenRaster(const QString& file) {
     return true;
 }
 
-bool GridOpening::ShowView(const origin::View& view) {
+bool GridOpening::ShowView(const origin::View& view, const Presenter& tellFailure) {
     if (!session_ || !origin_.IsRaster()) {
         return false;
     }
@@ -96,9 +95,10 @@ bool GridOpening::ShowView(const origin::View& view) {
         return false;
     }
     if (outcome.kind != RasterSession::Outcome::Kind::Done) {
-        present_(QStringLiteral("Cannot show this part of \"%1\": %2.\nThe elevations shown are "
-                                "kept.")
-                     .arg(ShownName(NameFromLocal(origin_.source)), outcome.reason));
+        const QString source = NameFromLocal(origin_.source);
+        tellFailure(QStringLiteral("Cannot show this part of \"%1\": %2.\nThe elevations shown are "
+                                   "kept.")
+                        .arg(ShownName(source), ShownReason(outcome.reason, source)));
         return false;
     }
     origin_.view = view;

@@ -42,8 +42,9 @@ class GridOpening final : public MapPlaces {
     // file chosen wins.
     void Open(const QString& file);
     // Reads the view of the open raster into the grid; false (the grid kept) when there is no
-    // raster, the view is ended by Cancel, or it fails (told).
-    bool ShowView(const origin::View& view);
+    // raster, the view is ended by Cancel, or it fails (told through `tellFailure`, which the
+    // move that asked for the view titles).
+    bool ShowView(const origin::View& view, const Presenter& tellFailure);
     // Ends whatever waits on a converter child.
     void Cancel();
 

@@ -121,6 +121,9 @@ bool RasterSession::ShareCells() {
 }
 
 RasterSession::Outcome RasterSession::Start() {
+    if (process_ && ChildEnded()) {
+        DropEndedChild();
+    }
     if (process_) {
         return {Outcome::Kind::Done, {}};
     }
@@ -213,6 +216,20 @@ void RasterSession::LosePlacesAsked() {
     for (const exchange::GroundPoint& point : lost) {
         AnswerPlace({{point, std::nullopt}, true});
     }
+}
+
+// Whether the child has ended, even when the event loop has not taken its end yet (a child
+// killed just before a view is asked): the wait of no time looks at the child's state.
+bool RasterSession::ChildEnded() {
+    return process_->state() == QProcess::NotRunning || process_->waitForFinished(0);
+}
+
+// A child that ended while nothing waited on it (killed, or out of memory) is forgotten with
+// the places asked of it, so that the next view starts a new one rather than fail.
+void RasterSession::DropEndedChild() {
+    process_->disconnect();
+    process_.release()->deleteLater();
+    LosePlacesAsked();
 }
 
 void RasterSession::Cancel() {

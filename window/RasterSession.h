@@ -89,6 +89,8 @@ class RasterSession {
     Outcome Ended();
     void AnswerPlace(const PlaceAnswer& answer);
     void LosePlacesAsked();
+    bool ChildEnded();
+    void DropEndedChild();
 
     QString program_;
     QString source_;

@@ -1,10 +1,7 @@
 #include "window/StatusLine.h"
 
-#include <QFileInfo>
-#include <QLabel>
-
+#include "window/ElidedLabel.h"
 #include "window/GridOpening.h"
-#include "window/LocalName.h"
 #include "window/MessageBox.h"
 
 namespace window {
@@ -19,7 +16,7 @@ std::optional<origin::LonLat> LonLatOf(const exchange::Placed& placed) {
 
 }  // namespace
 
-StatusLine::StatusLine(QLabel& label, const data::ElevationGridCells& grid, MapPlaces& places)
+StatusLine::StatusLine(ElidedLabel& label, const data::ElevationGridCells& grid, MapPlaces& places)
     : label_(label), grid_(grid), places_(places) {}
 
 void StatusLine::ShowPointerAt(int x, int y) {
@@ -42,22 +39,25 @@ void StatusLine::ShowCell(QPoint cell) {
             AskForLonLat(*centre);
         }
     }
-    label_.setText(
-        QString::fromStdString(origin::CellStatus(origin, grid_, cell.x(), cell.y(), lonLat)));
+    Show(origin::CellStatus(origin, grid_, cell.x(), cell.y(), lonLat));
 }
 
 void StatusLine::ShowSource() {
     cell_.reset();
-    const origin::GridOrigin& origin = places_.Origin();
-    if (origin.source.empty()) {
-        label_.clear();
+    const std::string& source = places_.Origin().source;
+    if (source.empty()) {
+        Show({});
         return;
     }
-    QString text = ShownName(QFileInfo(NameFromLocal(origin.source)).fileName());
-    if (const std::string facts = origin::RasterStatus(origin); !facts.empty()) {
-        text += QStringLiteral("   ") + QString::fromStdString(facts);
+    std::string text = source.substr(source.rfind('/') + 1);  // npos + 1: from the start
+    if (const std::string facts = origin::RasterStatus(places_.Origin()); !facts.empty()) {
+        text += "   " + facts;
     }
-    label_.setText(text);
+    Show(text);
+}
+
+void StatusLine::Show(std::string_view text) {
+    label_.SetWholeText(PrintableText(text));
 }
 
 void StatusLine::AskForLonLat(const exchange::GroundPoint& point) {

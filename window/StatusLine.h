@@ -7,19 +7,21 @@
 #include "origin/StatusText.h"
 #include "window/GridOpening.h"
 
-class QLabel;
-
 namespace window {
+
+class ElidedLabel;
 
 // The line under the map: what lies under the pointer, or, with the pointer elsewhere, which
 // file is open. A projected raster's longitude and latitude come from the converter child,
 // which knows its coordinate system; the line shows the rest at once and adds them when the
 // answer comes. One question is out at a time: when its answer comes, the cell then under the
 // pointer is asked for, so the cells passed over meanwhile never are. The last answer is kept,
-// a point without a place included, so that no point is asked twice in a row.
+// a point without a place included, so that no point is asked twice in a row. What the raster
+// says of itself (a coordinate system's name, a unit, a warning) is shown escaped as file names
+// are, and the line keeps the window's width: a long one is cut in its middle.
 class StatusLine {
   public:
-    StatusLine(QLabel& label, const data::ElevationGridCells& grid, MapPlaces& places);
+    StatusLine(ElidedLabel& label, const data::ElevationGridCells& grid, MapPlaces& places);
 
     // The pointer at device pixel (x, y) of the window's surface: over the map, the cell's
     // facts; anywhere else, the file's.
@@ -36,8 +38,9 @@ class StatusLine {
   private:
     void ShowCell(QPoint cell);
     void AskForLonLat(const exchange::GroundPoint& point);
+    void Show(std::string_view text);
 
-    QLabel& label_;
+    ElidedLabel& label_;
     const data::ElevationGridCells& grid_;
     MapPlaces& places_;
     std::optional<QPoint> cell_;  // the cell shown, while the pointer is over the map

@@ -30,6 +30,13 @@ namespace {
 
 constexpr QPoint kDesignedPlace(364, 267);
 
+// The moves of a view, as the map's menu names them and as the box of a move that failed is
+// titled.
+constexpr char kZoomIn[] = "Zoom in";
+constexpr char kZoomOut[] = "Zoom out";
+constexpr char kPan[] = "Pan";
+constexpr char kWholeRaster[] = "Whole raster";
+
 std::unique_ptr<Ui::TForm1> BuildLayout(QWidget& form) {
     auto ui = std::make_unique<Ui::TForm1>();
     ui->setupUi(&form);
@@ -300,14 +307,12 @@ void TForm1::ShowMapMenu(const QPoint& position) {
     menu.addAction(QStringLiteral("Copy picture"), this, &TForm1::CopyPictureClick);
     menu.addSeparator();
     const bool raster = opening_.Origin().IsRaster();
-    menu.addAction(QStringLiteral("Zoom in here"), this,
+    menu.addAction(QLatin1String(kZoomIn) + QStringLiteral(" here"), this,
                    [this, cell] { ZoomInAt(cell.x(), cell.y()); })
         ->setEnabled(raster);
-    menu.addAction(QStringLiteral("Zoom out"), this,
-                   [this, cell] { ZoomOutAt(cell.x(), cell.y()); })
+    menu.addAction(QLatin1String(kZoomOut), this, [this, cell] { ZoomOutAt(cell.x(), cell.y()); })
         ->setEnabled(raster);
-    menu.addAction(QStringLiteral("Whole raster"), this, &TForm1::ShowWholeRaster)
-        ->setEnabled(raster);
+    menu.addAction(QLatin1String(kWholeRaster), this, &TForm1::ShowWholeRaster)->setEnabled(raster);
     menu.exec(ui_->Surface->mapToGlobal(position));
 }
 
@@ -451,19 +456,19 @@ void TForm1::FormMouseWheel(int x, int y, int notches) {
 }
 
 void TForm1::FormMiddleDrag(int dx, int dy) {
-    MoveView([dx, dy](const origin::RasterFacts& raster, const origin::View& view) {
+    MoveView(kPan, [dx, dy](const origin::RasterFacts& raster, const origin::View& view) {
         return origin::Panned(raster, view, dx, dy);
     });
 }
 
 void TForm1::ZoomInAt(int x, int y) {
-    MoveView([x, y](const origin::RasterFacts& raster, const origin::View& view) {
+    MoveView(kZoomIn, [x, y](const origin::RasterFacts& raster, const origin::View& view) {
         return origin::ZoomedIn(raster, view, x, y);
     });
 }
 
 void TForm1::ZoomOutAt(int x, int y) {
-    MoveView([x, y](const origin::RasterFacts& raster, const origin::View& view) {
+    MoveView(kZoomOut, [x, y](const origin::RasterFacts& raster, const origin::View& view) {
         return origin::ZoomedOut(raster, view, x, y);
     });
 }
@@ -474,15 +479,16 @@ void TForm1::ZoomAtCentre(bool in) {
 }
 
 void TForm1::ShowWholeRaster() {
-    MoveView([](const origin::RasterFacts& raster, const origin::View&) {
+    MoveView(kWholeRaster, [](const origin::RasterFacts& raster, const origin::View&) {
         return origin::WholeView(raster);
     });
 }
 
 // Over a grid file, or while a command runs (a sweep, an Open), the view stays where it is.
 // After a move the picture last drawn is drawn again over the new cells; the range is held,
-// so a colour means the same elevation wherever the view goes.
-void TForm1::MoveView(const ViewMove& move) {
+// so a colour means the same elevation wherever the view goes. A move that fails says so in a
+// box titled with the move's name.
+void TForm1::MoveView(const char* name, const ViewMove& move) {
     const origin::GridOrigin& origin = opening_.Origin();
     if (!origin.IsRaster() || runningCommands_ > 0) {
         return;
@@ -492,7 +498,11 @@ void TForm1::MoveView(const ViewMove& move) {
         return;
     }
     const CommandScope scope(*this);
-    if (opening_.ShowView(next)) {
+    const auto tellFailure = [this, name](const QString& message) {
+        FlushDrawing();
+        presentMessage_(QLatin1String(name), message);
+    };
+    if (opening_.ShowView(next, tellFailure)) {
         RedrawLastDrawing();
         statusLine_.Refresh();
     }

@@ -104,7 +104,7 @@ class TForm1 final : public QWidget {
     void ZoomAtCentre(bool in);
     void ShowWholeRaster();
     using ViewMove = std::function<origin::View(const origin::RasterFacts&, const origin::View&)>;
-    void MoveView(const ViewMove& move);
+    void MoveView(const char* name, const ViewMove& move);
     void RedrawLastDrawing();
 
     // The handler, run only while fewer than MostNestedCommands commands are running.

@@ -477,4 +477,37 @@ TEST(ReadReportText, NamesFilePlaceAndCount) {
         "Permission denied.\nThe elevations held before are kept.");
 }
 
+// A long name is named by its first 50 and last 70 characters, a character being a whole UTF-8
+// sequence or a byte outside one, escaped after the cut; up to 121 characters it stays whole.
+TEST(ReadReportText, LongNamesAreCutInTheirMiddle) {
+    const std::string e = "\xc3\xa9";  // é
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) {
+            text += piece;
+        }
+        return text;
+    };
+    const std::string ellipsis = "\xe2\x80\xa6";
+    const struct {
+        std::string name;
+        std::string shown;
+    } rows[] = {
+        {repeated("a", 121), repeated("a", 121)},
+        {repeated("a", 122), repeated("a", 50) + ellipsis + repeated("a", 70)},
+        {repeated(e, 200), repeated(e, 50) + ellipsis + repeated(e, 70)},
+        {repeated("\xe9", 130), repeated("\\xE9", 50) + ellipsis + repeated("\\xE9", 70)},
+        {"/" + repeated("\n", 200) + "z",
+         "/" + repeated("\\x0A", 49) + ellipsis + repeated("\\x0A", 69) + "z"},
+    };
+    ReadReport report;
+    report.outcome = Outcome::CannotOpen;
+    report.reason = "Permission denied";
+    for (const auto& row : rows) {
+        EXPECT_EQ(data::DescribeReadReport(row.name, report),
+                  "Cannot open \"" + row.shown +
+                      "\": Permission denied.\nThe elevations held before are kept.");
+    }
+}
+
 }  // namespace

@@ -31,8 +31,11 @@ struct HostileName {
     bool gridKept;
 };
 
+// A name longer than 121 characters is named by its first 50 and last 70: the box stays a few
+// lines tall.
 QString CannotOpen(const QString& path, const char* reason) {
-    return QStringLiteral("Cannot open \"%1\": %2").arg(path, QLatin1String(reason)) + kKept;
+    const QString shown = path.size() > 121 ? path.left(50) + QChar(0x2026) + path.right(70) : path;
+    return QStringLiteral("Cannot open \"%1\": %2").arg(shown, QLatin1String(reason)) + kKept;
 }
 
 std::vector<HostileName> HostileNames() {

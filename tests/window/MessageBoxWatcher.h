@@ -9,13 +9,15 @@
 namespace testsupport {
 
 // Answers the real message boxes that the viewer shows: while it lives, every modal message box
-// is read (icon, the format its label renders the text in, the text) and closed with OK.
+// is read (icon, the format its label renders the text in, the text, its height) and closed
+// with OK.
 class MessageBoxWatcher {
   public:
     struct Seen {
         QMessageBox::Icon icon;
         Qt::TextFormat format;
         QString text;
+        int height;
     };
 
     MessageBoxWatcher() {
@@ -32,8 +34,8 @@ class MessageBoxWatcher {
             return;
         }
         const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        seen_.push_back(
-            {box->icon(), label != nullptr ? label->textFormat() : Qt::AutoText, box->text()});
+        seen_.push_back({box->icon(), label != nullptr ? label->textFormat() : Qt::AutoText,
+                         box->text(), box->height()});
         box->done(QMessageBox::Ok);
     }
 

@@ -1,12 +1,12 @@
 // The status line's questions to the converter child: one out at a time, the newest cell asked
 // next, an answer without a place not asked again, and a lost answer not waited for.
 
-#include <QLabel>
 #include <QtTest>
 #include <memory>
 #include <vector>
 
 #include "ViewerTestMain.h"
+#include "window/ElidedLabel.h"
 #include "window/StatusLine.h"
 
 namespace {
@@ -57,7 +57,7 @@ class StatusLineTest : public QObject {
 
   private:
     std::unique_ptr<data::ElevationGridCells> grid = std::make_unique<data::ElevationGridCells>();
-    QLabel label;
+    window::ElidedLabel label;
     RecordingPlaces places;
     window::StatusLine line{label, *grid, places};
 
@@ -166,6 +166,25 @@ class StatusLineTest : public QObject {
         QCOMPARE(label.text(), QStringLiteral("Cell 2, 3"));
         line.ShowPointerAt(-1, 0);
         QCOMPARE(label.text(), QString());
+    }
+
+    // What the raster says of itself (its coordinate system's name, a warning, the elevations'
+    // unit) is escaped as file names are: a right-to-left override would reorder the line and
+    // a control byte would show as a glyph.
+    void whatTheRasterSaysIsEscaped() {
+        places.origin.raster->crsName =
+            "UTM \xE2\x80\xAE"
+            "33N";
+        places.origin.raster->warnings = {"bell\x07"};
+        places.origin.raster->elevationUnit = exchange::Unit{1, "m\x1B[2J"};
+        line.ShowPointerAt(-1, 0);
+        QCOMPARE(label.WholeText(),
+                 QStringLiteral("utm.tif   492 x 563 pixels   UTM \\xE2\\x80\\xAE33N   Warning: "
+                                "bell\\x07"));
+        grid->Set(7, 7, 12);
+        line.ShowPointerAt(7, 7);
+        QVERIFY2(label.WholeText().contains(QStringLiteral("   12 m\\x1B[2J   ")),
+                 qPrintable(label.WholeText()));
     }
 
     // After an Open, what was asked and answered of the raster before counts no more: the
