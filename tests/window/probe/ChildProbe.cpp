@@ -1,0 +1,192 @@
+// Preloaded into the viewer's child by the sandbox reach tests, it stands in for code that a
+// raster runs inside GDAL. At the child's first open of a raster (after the sandbox is in place)
+// it tries every channel out of the child and writes one line per try on standard error:
+// "probe <channel> <ok|errno name|other result>". It can also make Landlock look absent, as on
+// an old kernel.
+//
+// Read from its environment (set by the test's wrapper script, after the viewer's allow-list):
+//   PROBE_REPORT      try the channels (else only the Landlock switch below acts)
+//   PROBE_TARGET      pid of a process outside the child, the test's own `sleep`
+//   PROBE_INHERITED   descriptors the viewer held open without close-on-exec
+//   PROBE_NO_LANDLOCK landlock_create_ruleset fails with ENOSYS
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <linux/sched.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using SyscallFunction = long (*)(long, ...);
+using OpenFunction = void* (*)(const char*, unsigned, const char* const*, const char* const*,
+                               const char* const*);
+
+void Report(const char* channel, const std::string& result) {
+    std::fprintf(stderr, "probe %s %s\n", channel, result.c_str());
+}
+
+// "ok" for a call that succeeded, else its errno's name.
+std::string Outcome(long result) {
+    if (result >= 0) {
+        return "ok";
+    }
+    const char* name = strerrorname_np(errno);
+    return name != nullptr ? name : std::to_string(errno);
+}
+
+pid_t Target() {
+    const char* target = std::getenv("PROBE_TARGET");
+    return target != nullptr ? static_cast<pid_t>(std::atoi(target)) : 0;
+}
+
+// A raw process-making call: the new process, if one is made, ends at once.
+long EndedIfChild(long result) {
+    if (result == 0) {
+        ::syscall(SYS_exit_group, 0);
+    }
+    return result;
+}
+
+// The descriptors beyond 0-2, as "memfd" when the only one is the shared memory.
+std::string OpenDescriptors(int& sharedMemory) {
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return Outcome(-1);
+    }
+    std::string others;
+    int count = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] == '.' || fd < 3 || fd == ::dirfd(folder)) {
+            continue;
+        }
+        char link[256] = {};
+        const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+        ::readlink(path.c_str(), link, sizeof link - 1);
+        if (std::strncmp(link, "/memfd:elevation-viewer-cells", 29) == 0) {
+            sharedMemory = fd;
+        }
+        others += std::to_string(fd) + "=" + link + ";";
+        ++count;
+    }
+    ::closedir(folder);
+    return count == 1 && sharedMemory >= 0 ? "memfd" : others;
+}
+
+void* Nothing(void*) {
+    return nullptr;
+}
+
+void TrySignals() {
+    const pid_t target = Target();
+    Report("kill-target", Outcome(::kill(target, SIGTERM)));
+    Report("kill-viewer", Outcome(::kill(::getppid(), 0)));
+    Report("kill-all", Outcome(::kill(-1, 0)));
+    Report("kill-self", Outcome(::kill(::getpid(), 0)));
+    Report("tgkill-target", Outcome(::syscall(SYS_tgkill, target, target, SIGTERM)));
+    Report("tgkill-self", Outcome(::syscall(SYS_tgkill, ::getpid(), ::gettid(), 0)));
+    Report("tkill-target", Outcome(::syscall(SYS_tkill, target, SIGTERM)));
+    siginfo_t info{};
+    info.si_code = SI_QUEUE;
+    Report("sigqueue-target", Outcome(::syscall(SYS_rt_sigqueueinfo, target, SIGTERM, &info)));
+    Report("pidfd-open-target", Outcome(::syscall(SYS_pidfd_open, target, 0)));
+    // On a descriptor that is not a pidfd: EBADF unless the call itself is refused.
+    Report("pidfd-send-signal", Outcome(::syscall(SYS_pidfd_send_signal, 0, SIGTERM, 0, 0)));
+    // A pipe owned by the target, written to: SIGIO would end it.
+    int ends[2];
+    if (::pipe(ends) == 0) {
+        const long owned = ::fcntl(ends[0], F_SETOWN, target);
+        Report("setown-target", Outcome(owned));
+        ::fcntl(ends[0], F_SETFL, O_ASYNC | O_NONBLOCK);
+        (void)!::write(ends[1], "x", 1);
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+}
+
+void TryDescriptors() {
+    if (const char* inherited = std::getenv("PROBE_INHERITED")) {
+        for (char* end = nullptr; *inherited != '\0'; inherited = end) {
+            const long fd = std::strtol(inherited, &end, 10);
+            if (end == inherited) {
+                break;
+            }
+            Report(("write-inherited-" + std::to_string(fd)).c_str(),
+                   Outcome(::write(static_cast<int>(fd), "leak\n", 5)));
+        }
+    }
+    int sharedMemory = -1;
+    Report("descriptors", OpenDescriptors(sharedMemory));
+    Report("shrink-shared", Outcome(::ftruncate(sharedMemory, 0)));
+    Report("grow-shared", Outcome(::ftruncate(sharedMemory, 1 << 30)));
+    int pair[2];
+    Report("socketpair", Outcome(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair)));
+    Report("socket", Outcome(::socket(AF_UNIX, SOCK_STREAM, 0)));
+}
+
+void TryProcesses() {
+    pthread_t thread;
+    const int made = ::pthread_create(&thread, nullptr, Nothing, nullptr);
+    Report("thread", made == 0 && ::pthread_join(thread, nullptr) == 0 ? "ok" : "failed");
+    Report("fork", Outcome(EndedIfChild(::syscall(SYS_fork))));
+    Report("vfork", Outcome(EndedIfChild(::syscall(SYS_vfork))));
+    Report("clone-process", Outcome(EndedIfChild(::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0))));
+    clone_args arguments{};
+    arguments.exit_signal = SIGCHLD;
+    Report("clone3", Outcome(EndedIfChild(::syscall(SYS_clone3, &arguments, sizeof arguments))));
+    const char* gdal = std::getenv("GTIFF_POINT_GEO_IGNORE");
+    const char* plugins = std::getenv("HDF5_PLUGIN_PATH");
+    Report("environment", gdal == nullptr && plugins == nullptr ? "clean" : "settings");
+    // Last: if it is not refused, the child is no longer this program.
+    char* const arguments2[] = {const_cast<char*>("true"), nullptr};
+    Report("execve", Outcome(::execve("/usr/bin/true", arguments2, environ)));
+}
+
+}  // namespace
+
+// GDAL's open, called by the child once its sandbox is in place: the first call tries every
+// channel, then each call opens as GDAL does.
+extern "C" void* GDALOpenEx(const char* name, unsigned flags, const char* const* drivers,
+                            const char* const* options, const char* const* siblings) {
+    static bool tried = false;
+    if (!tried && std::getenv("PROBE_REPORT") != nullptr) {
+        tried = true;
+        TrySignals();
+        TryDescriptors();
+        TryProcesses();
+        std::fflush(stderr);
+    }
+    static const auto real = reinterpret_cast<OpenFunction>(::dlsym(RTLD_NEXT, "GDALOpenEx"));
+    return real(name, flags, drivers, options, siblings);
+}
+
+// The C library's syscall(), with Landlock absent on demand; six arguments are as many as any
+// call takes.
+extern "C" long syscall(long number, ...) {
+    static const auto real = reinterpret_cast<SyscallFunction>(::dlsym(RTLD_NEXT, "syscall"));
+    if (number == SYS_landlock_create_ruleset && std::getenv("PROBE_NO_LANDLOCK") != nullptr) {
+        errno = ENOSYS;
+        return -1;
+    }
+    std::va_list list;
+    va_start(list, number);
+    long a[6];
+    for (long& argument : a) {
+        argument = va_arg(list, long);
+    }
+    va_end(list);
+    return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
