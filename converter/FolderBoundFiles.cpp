@@ -40,8 +40,10 @@ class FolderBoundHandler final : public VSIFilesystemHandler {
         }
         return local_->Open(name, access, setError, options);
     }
+    // A file's existence and size are told anywhere, as under Landlock: so the dataset's list
+    // of files names one outside the folder, and the child refuses the dataset by its name.
     int Stat(const char* name, VSIStatBufL* status, int flags) override {
-        return Readable(name) ? local_->Stat(name, status, flags) : Refused(-1);
+        return local_->Stat(name, status, flags);
     }
     char** ReadDirEx(const char* name, int most) override {
         return Readable(name) ? local_->ReadDirEx(name, most) : Refused<char**>(nullptr);

@@ -10,7 +10,8 @@ namespace converter {
 // bounded instead: every local file that GDAL opens, lists or looks at goes through one
 // handler, whatever name led there (a plain name, or the archive or file behind /vsizip/,
 // /vsitar/, /vsisubfile/, /vsisparse/, /vsigzip/ at any depth of nesting). A file outside
-// `folders` and the system's folders, links resolved, is refused, and nothing is written.
+// `folders` and the system's folders, links resolved, is neither read nor listed (its status
+// is told, as Landlock tells it), and nothing is written.
 // Code that bypasses GDAL's files (a library with its own reads) is not bounded by this.
 void BoundGdalFilesTo(const std::vector<std::string>& folders);
 

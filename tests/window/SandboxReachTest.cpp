@@ -200,6 +200,54 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
         ::close(pair[1]);
     }
 
+    void formatsOpenInsideTheSandbox_data() {
+        QTest::addColumn<bool>("landlock");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("translation");
+        const struct {
+            const char* name;
+            QStringList translation;
+        } formats[] = {
+            {"hills.tif", {"-of", "GTiff", "-co", "COMPRESS=DEFLATE", "-co", "TILED=YES"}},
+            {"hills.nc", {"-of", "netCDF"}},
+            {"N00E000.hgt",
+             {"-of", "SRTMHGT", "-outsize", "1201", "1201", "-a_srs", "EPSG:4326", "-a_ullr",
+              "-0.000416666666667", "1.000416666666667", "1.000416666666667",
+              "-0.000416666666667"}},
+            {"hills.vrt", {"-of", "VRT"}},
+            {"hills.asc", {"-of", "AAIGrid"}},
+        };
+        for (const bool landlock : {true, false}) {
+            for (const auto& format : formats) {
+                QTest::addRow("%s %s", format.name, landlock ? "with Landlock" : "without Landlock")
+                    << landlock << QString::fromLatin1(format.name) << format.translation;
+            }
+        }
+    }
+    // The formats a user opens most, each read inside the sandbox: GDAL needs no process, no
+    // program and no file outside the folder for them.
+    void formatsOpenInsideTheSandbox() {
+        QFETCH(bool, landlock);
+        QFETCH(QString, name);
+        QFETCH(QStringList, translation);
+        SKIP_WITHOUT_LANDLOCK(landlock);
+        const QString source = WriteFile(QStringLiteral("open/source.asc"), kAsciiGrid);
+        const QString raster = Path(QStringLiteral("open/") + name);
+        QCOMPARE(QProcess::execute(
+                     QStringLiteral("gdal_translate"),
+                     QStringList{QStringLiteral("-q")} + translation + QStringList{source, raster}),
+                 0);
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(ProbingConverter(LandlockSettings(landlock)), raster,
+                                      progress);
+        const Outcome started = session.Start();
+        QVERIFY2(started.kind == Outcome::Kind::Done, qPrintable(started.reason));
+        auto grid = std::make_unique<data::ElevationGridCells>();
+        const Outcome read = session.ReadView({0, 0, 1, 1, 4, 3}, *grid);
+        QVERIFY2(read.kind == Outcome::Kind::Done, qPrintable(read.reason));
+        QCOMPARE((*grid)(0, 0), 10);
+    }
+
     void vsiNamesStayInTheFolder_data() { Modes(); }
     // Names of GDAL's own file systems in a virtual raster, at any depth: a file outside the
     // folder (a stand-in for a private key, which GDAL would read as a grid) is refused, one
