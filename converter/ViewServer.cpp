@@ -452,6 +452,19 @@ bool ReadView(const OpenRaster& raster, exchange::ViewRequest view, const Progre
     return true;
 }
 
+// Why a view was not read: the memory bound, a file refused by the bound on GDAL's files (a
+// virtual raster opens its sources when first read), or GDAL's reason.
+std::string ReadFailure() {
+    if (outOfMemory) {
+        return TooLarge();
+    }
+    if (const auto refused = FirstFileRefused()) {
+        return Concat({"the raster names a file outside its own folder (",
+                       data::PrintableName(*refused), "), which the viewer does not read"});
+    }
+    return GdalReason();
+}
+
 void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, const SharedGrid& grid,
                 std::FILE* out) {
     int shown = -1;
@@ -465,7 +478,7 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, con
     CPLErrorReset();
     outOfMemory = false;
     if (!ReadView(raster, view, progress, grid)) {
-        SayLine(out, exchange::FailedLine(outOfMemory ? TooLarge() : GdalReason()));
+        SayLine(out, exchange::FailedLine(ReadFailure()));
         return;
     }
     SayLine(out, exchange::CellsLine(data::GridCellCount));

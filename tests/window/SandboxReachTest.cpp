@@ -130,14 +130,18 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
             Inheritable(::open(QFile::encodeName(leakedTo), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         int pair[2];
         QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
-        Inheritable(pair[1]);
+        // One descriptor below the child's shared memory, one far above it.
+        constexpr int kHigh = 300;
+        QCOMPARE(::dup2(pair[1], kHigh), kHigh);
+        const QString secret = WriteFile(QStringLiteral("elsewhere/secret.asc"), kAsciiGrid);
         qputenv("GTIFF_POINT_GEO_IGNORE", "YES");
         qputenv("HDF5_PLUGIN_PATH", QFile::encodeName(files.path()));
         const QString report = Path(QStringLiteral("report"));
         QFile::remove(report);
         settings << QStringLiteral("PROBE_REPORT=1")
                  << QStringLiteral("PROBE_TARGET=%1").arg(target.processId())
-                 << QStringLiteral("PROBE_INHERITED='%1 %2'").arg(file).arg(pair[1]);
+                 << QStringLiteral("PROBE_INHERITED='%1 %2'").arg(file).arg(kHigh)
+                 << QStringLiteral("PROBE_OUTSIDE='%1'").arg(secret);
         const QString raster = WriteFile(QStringLiteral("open/hills.asc"), kAsciiGrid);
 
         // A first session's shared memory must not reach the second's child.
@@ -149,6 +153,11 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
         qunsetenv("GTIFF_POINT_GEO_IGNORE");
         qunsetenv("HDF5_PLUGIN_PATH");
         QCOMPARE(started.kind, Outcome::Kind::Done);
+
+        // The child still serves its views through the shared memory.
+        auto grid = std::make_unique<data::ElevationGridCells>();
+        QCOMPARE(probed.ReadView({0, 0, 1, 1, 4, 3}, *grid).kind, Outcome::Kind::Done);
+        QCOMPARE((*grid)(3, 2), 120);
 
         const QString refused = QStringLiteral("EPERM");
         const std::pair<QString, QString> expected[] = {
@@ -164,7 +173,9 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
             {"pidfd-send-signal", refused},
             {"setown-target", refused},
             {QStringLiteral("write-inherited-%1").arg(file), "EBADF"},
-            {QStringLiteral("write-inherited-%1").arg(pair[1]), "EBADF"},
+            {QStringLiteral("write-inherited-%1").arg(kHigh), "EBADF"},
+            {"gdal-write", "refused"},
+            {"gdal-read-outside", "refused"},
             {"descriptors", "memfd"},
             {"shrink-shared", refused},
             {"grow-shared", refused},
@@ -191,13 +202,11 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
         QCOMPARE(QFileInfo(leakedTo).size(), 0);
         char byte = 0;
         QCOMPARE(::read(pair[0], &byte, 1), -1);
-        // The child still serves its views through the shared memory.
-        auto grid = std::make_unique<data::ElevationGridCells>();
-        QCOMPARE(probed.ReadView({0, 0, 1, 1, 4, 3}, *grid).kind, Outcome::Kind::Done);
-        QCOMPARE((*grid)(3, 2), 120);
+        QVERIFY(!QFile::exists(Path(QStringLiteral("open/written"))));
         ::close(file);
         ::close(pair[0]);
         ::close(pair[1]);
+        ::close(kHigh);
     }
 
     void formatsOpenInsideTheSandbox_data() {
@@ -246,6 +255,40 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
         const Outcome read = session.ReadView({0, 0, 1, 1, 4, 3}, *grid);
         QVERIFY2(read.kind == Outcome::Kind::Done, qPrintable(read.reason));
         QCOMPARE((*grid)(0, 0), 10);
+    }
+
+    // Landlock's signal scope alone, the seccomp filter left out: no signal reaches another
+    // process, by any call, nor SIGIO through a file's owner.
+    void signalsStayInsideUnderLandlockAlone() {
+        constexpr unsigned kVersion = 1U << 0;
+        if (::syscall(SYS_landlock_create_ruleset, nullptr, 0, kVersion) < 6) {
+            QSKIP("this kernel's Landlock has no signal scope (its ABI 6)");
+        }
+        QProcess target;
+        target.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(target.waitForStarted());
+        const auto endTarget = qScopeGuard([&target] {
+            target.kill();
+            target.waitForFinished();
+        });
+        const QString report = Path(QStringLiteral("report"));
+        QFile::remove(report);
+        const QString program = ProbingConverter(
+            {QStringLiteral("PROBE_NO_SECCOMP=1"), QStringLiteral("PROBE_REPORT=1"),
+             QStringLiteral("PROBE_TARGET=%1").arg(target.processId())},
+            report);
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(
+            program, WriteFile(QStringLiteral("open/hills.asc"), kAsciiGrid), progress);
+        QCOMPARE(session.Start().kind, Outcome::Kind::Done);
+        const std::map<QString, QString> results = ProbeResults(report);
+        QCOMPARE(results.at(QStringLiteral("socketpair")), QStringLiteral("ok"));  // no filter
+        for (const char* channel :
+             {"kill-target", "kill-viewer", "tgkill-target", "tkill-target", "sigqueue-target"}) {
+            QCOMPARE(results.at(QLatin1String(channel)), QStringLiteral("EPERM"));
+        }
+        QTest::qWait(100);  // a signal under way is delivered
+        QCOMPARE(target.state(), QProcess::Running);
     }
 
     void vsiNamesStayInTheFolder_data() { Modes(); }
@@ -315,6 +358,9 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
             Open(vrt);
             QVERIFY2(Cells() == before, row.name);
             QVERIFY2(messages.size() == 1, row.name);
+            // Without Landlock the child's bound on GDAL's files refuses it by name.
+            QVERIFY2(landlock || messages[0].contains(QStringLiteral("outside its own folder")),
+                     qPrintable(messages[0]));
         }
         messages.clear();
         const QString inside = WriteFile(

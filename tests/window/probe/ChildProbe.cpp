@@ -8,7 +8,10 @@
 //   PROBE_REPORT      try the channels (else only the Landlock switch below acts)
 //   PROBE_TARGET      pid of a process outside the child, the test's own `sleep`
 //   PROBE_INHERITED   descriptors the viewer held open without close-on-exec
+//   PROBE_OUTSIDE     a file outside the raster's folder, for GDAL to read
 //   PROBE_NO_LANDLOCK landlock_create_ruleset fails with ENOSYS
+//   PROBE_NO_SECCOMP  the seccomp filter is not loaded, so that Landlock is tried alone (the
+//                     process channels are then not tried: they would succeed)
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -33,6 +36,8 @@ namespace {
 using SyscallFunction = long (*)(long, ...);
 using OpenFunction = void* (*)(const char*, unsigned, const char* const*, const char* const*,
                                const char* const*);
+using VsiOpenFunction = void* (*)(const char*, const char*);
+using VsiCloseFunction = int (*)(void*);
 
 void Report(const char* channel, const std::string& result) {
     std::fprintf(stderr, "probe %s %s\n", channel, result.c_str());
@@ -155,7 +160,47 @@ void TryProcesses() {
     Report("execve", Outcome(::execve("/usr/bin/true", arguments2, environ)));
 }
 
+// GDAL's own file access: a write beside the raster, a read outside its folder.
+void TryGdalFiles(const char* raster) {
+    const auto open = reinterpret_cast<VsiOpenFunction>(::dlsym(RTLD_DEFAULT, "VSIFOpenL"));
+    const auto close = reinterpret_cast<VsiCloseFunction>(::dlsym(RTLD_DEFAULT, "VSIFCloseL"));
+    const auto tried = [&](const std::string& file, const char* access) {
+        void* handle = open(file.c_str(), access);
+        if (handle != nullptr) {
+            close(handle);
+        }
+        return handle != nullptr ? "ok" : "refused";
+    };
+    const std::string name = raster;
+    Report("gdal-write", tried(name.substr(0, name.rfind('/')) + "/written", "wb"));
+    if (const char* outside = std::getenv("PROBE_OUTSIDE")) {
+        Report("gdal-read-outside", tried(outside, "rb"));
+    }
+}
+
 }  // namespace
+
+// The raster's name, for the tries at the first read.
+std::string raster;
+
+// GDAL's read of a band's window, called by the child for each view: the first call tries
+// GDAL's own file access, which the raster's open has not seen (a refused file during the open
+// refuses the raster).
+extern "C" int GDALRasterIOEx(void* band, int flag, int x, int y, int width, int height, void* data,
+                              int columns, int rows, int type, long long pixelSpace,
+                              long long lineSpace, void* extra) {
+    static bool tried = false;
+    if (!tried && std::getenv("PROBE_REPORT") != nullptr) {
+        tried = true;
+        TryGdalFiles(raster.c_str());
+        std::fflush(stderr);
+    }
+    using ReadFunction =
+        int (*)(void*, int, int, int, int, int, void*, int, int, int, long long, long long, void*);
+    static const auto real = reinterpret_cast<ReadFunction>(::dlsym(RTLD_NEXT, "GDALRasterIOEx"));
+    return real(band, flag, x, y, width, height, data, columns, rows, type, pixelSpace, lineSpace,
+                extra);
+}
 
 // GDAL's open, called by the child once its sandbox is in place: the first call tries every
 // channel, then each call opens as GDAL does.
@@ -166,7 +211,10 @@ extern "C" void* GDALOpenEx(const char* name, unsigned flags, const char* const*
         tried = true;
         TrySignals();
         TryDescriptors();
-        TryProcesses();
+        raster = name;
+        if (std::getenv("PROBE_NO_SECCOMP") == nullptr) {
+            TryProcesses();
+        }
         std::fflush(stderr);
     }
     static const auto real = reinterpret_cast<OpenFunction>(::dlsym(RTLD_NEXT, "GDALOpenEx"));
@@ -189,4 +237,13 @@ extern "C" long syscall(long number, ...) {
     }
     va_end(list);
     return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+
+// libseccomp's load, skipped on demand: the filter is built and not put in place.
+extern "C" int seccomp_load(void* filter) {
+    if (std::getenv("PROBE_NO_SECCOMP") != nullptr) {
+        return 0;
+    }
+    static const auto real = reinterpret_cast<int (*)(void*)>(::dlsym(RTLD_NEXT, "seccomp_load"));
+    return real(filter);
 }
