@@ -380,8 +380,9 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
         QCOMPARE(weaker, !landlock);
     }
 
-    // A child that tries to shrink and grow the memory it shares before it answers with cells:
-    // the seals hold, and the viewer reads the view without a fault.
+    // A child that tries to grow, then shrink to nothing, the memory it shares before it
+    // answers with cells: the seals hold, and the viewer reads the view without a fault (a
+    // read past the end of the memory would end it with SIGBUS).
     void sharedMemoryKeepsItsSize() {
         const QString log = Path(QStringLiteral("resized"));
         const QString child = WriteFile(
@@ -389,8 +390,8 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
             QStringLiteral("#!/bin/sh\n"
                            "printf 'raster 4 3\\ngeographic 0\\nready\\n'\n"
                            "read request\n"
-                           "truncate -s 0 /proc/self/fd/$2 2>/dev/null && echo shrunk >>'%1'\n"
                            "truncate -s 1G /proc/self/fd/$2 2>/dev/null && echo grown >>'%1'\n"
+                           "truncate -s 0 /proc/self/fd/$2 2>/dev/null && echo shrunk >>'%1'\n"
                            "printf 'cells %2\\n'\n"
                            "read request\n")
                 .arg(log)
