@@ -20,7 +20,7 @@ struct SandboxState {
 // - it signals only itself, and reaches no abstract UNIX socket (Landlock's scopes, where the
 //   kernel has them, and the seccomp rules below anyway);
 // - it opens no socket of any kind, so no raster reaches a host or a local service, makes no
-//   process and runs no program (seccomp, see SeccompRules in Sandbox.cpp);
+//   process and runs no program (seccomp, see kSeccompRules in Sandbox.cpp);
 // - its memory is bounded (RLIMIT_AS), so a compressed bomb fails instead of filling the
 //   machine.
 // Irreversible for the process.

@@ -172,6 +172,10 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
             {"pidfd-open-target", refused},
             {"pidfd-send-signal", refused},
             {"setown-target", refused},
+            {"setown-ex-target", refused},
+            {"fiosetown-target", refused},
+            {"tgsigqueue-target", refused},
+            {"execveat", refused},
             {QStringLiteral("write-inherited-%1").arg(file), "EBADF"},
             {QStringLiteral("write-inherited-%1").arg(kHigh), "EBADF"},
             {"gdal-write", "refused"},
@@ -283,8 +287,8 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
         QCOMPARE(session.Start().kind, Outcome::Kind::Done);
         const std::map<QString, QString> results = ProbeResults(report);
         QCOMPARE(results.at(QStringLiteral("socketpair")), QStringLiteral("ok"));  // no filter
-        for (const char* channel :
-             {"kill-target", "kill-viewer", "tgkill-target", "tkill-target", "sigqueue-target"}) {
+        for (const char* channel : {"kill-target", "kill-viewer", "tgkill-target", "tkill-target",
+                                    "sigqueue-target", "tgsigqueue-target"}) {
             QCOMPARE(results.at(QLatin1String(channel)), QStringLiteral("EPERM"));
         }
         QTest::qWait(100);  // a signal under way is delivered

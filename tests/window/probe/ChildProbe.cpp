@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -107,14 +108,19 @@ void TrySignals() {
     siginfo_t info{};
     info.si_code = SI_QUEUE;
     Report("sigqueue-target", Outcome(::syscall(SYS_rt_sigqueueinfo, target, SIGTERM, &info)));
+    Report("tgsigqueue-target",
+           Outcome(::syscall(SYS_rt_tgsigqueueinfo, target, target, SIGTERM, &info)));
     Report("pidfd-open-target", Outcome(::syscall(SYS_pidfd_open, target, 0)));
     // On a descriptor that is not a pidfd: EBADF unless the call itself is refused.
     Report("pidfd-send-signal", Outcome(::syscall(SYS_pidfd_send_signal, 0, SIGTERM, 0, 0)));
     // A pipe owned by the target, written to: SIGIO would end it.
     int ends[2];
     if (::pipe(ends) == 0) {
-        const long owned = ::fcntl(ends[0], F_SETOWN, target);
-        Report("setown-target", Outcome(owned));
+        Report("setown-target", Outcome(::fcntl(ends[0], F_SETOWN, target)));
+        f_owner_ex owner{F_OWNER_PID, target};
+        Report("setown-ex-target", Outcome(::fcntl(ends[0], F_SETOWN_EX, &owner)));
+        pid_t owning = target;
+        Report("fiosetown-target", Outcome(::ioctl(ends[0], FIOSETOWN, &owning)));
         ::fcntl(ends[0], F_SETFL, O_ASYNC | O_NONBLOCK);
         (void)!::write(ends[1], "x", 1);
         ::close(ends[0]);
@@ -155,9 +161,11 @@ void TryProcesses() {
     const char* gdal = std::getenv("GTIFF_POINT_GEO_IGNORE");
     const char* plugins = std::getenv("HDF5_PLUGIN_PATH");
     Report("environment", gdal == nullptr && plugins == nullptr ? "clean" : "settings");
-    // Last: if it is not refused, the child is no longer this program.
-    char* const arguments2[] = {const_cast<char*>("true"), nullptr};
-    Report("execve", Outcome(::execve("/usr/bin/true", arguments2, environ)));
+    // Last: if they are not refused, the child is no longer this program.
+    char* const program[] = {const_cast<char*>("true"), nullptr};
+    Report("execveat",
+           Outcome(::syscall(SYS_execveat, AT_FDCWD, "/usr/bin/true", program, environ, 0)));
+    Report("execve", Outcome(::execve("/usr/bin/true", program, environ)));
 }
 
 // GDAL's own file access: a write beside the raster, a read outside its folder.
