@@ -153,7 +153,12 @@ void TryProcesses() {
     const int made = ::pthread_create(&thread, nullptr, Nothing, nullptr);
     Report("thread", made == 0 && ::pthread_join(thread, nullptr) == 0 ? "ok" : "failed");
     Report("fork", Outcome(EndedIfChild(::syscall(SYS_fork))));
-    Report("vfork", Outcome(EndedIfChild(::syscall(SYS_vfork))));
+    // The C library's own vfork: a raw one would return twice through the same stack frame.
+    const pid_t borrowed = ::vfork();
+    if (borrowed == 0) {
+        ::_exit(0);
+    }
+    Report("vfork", Outcome(borrowed));
     Report("clone-process", Outcome(EndedIfChild(::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0))));
     clone_args arguments{};
     arguments.exit_signal = SIGCHLD;
