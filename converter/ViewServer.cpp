@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "converter/FolderBoundFiles.h"
 #include "converter/RasterDescription.h"
 #include "converter/RasterSource.h"
 #include "converter/Sandbox.h"
@@ -71,7 +72,8 @@ std::optional<std::string> FileOutside(GDALDatasetH dataset,
     std::optional<std::string> outside;
     for (char** file = files; file != nullptr && *file != nullptr && !outside; ++file) {
         if ((*file)[0] != '/' || std::strncmp(*file, "/vsi", 4) == 0) {
-            continue;  // GDAL's own file systems, refused beside this (RestrictGdal...)
+            continue;  // GDAL's own file systems: their files go through the bound on GDAL's
+                       // files, or Landlock's (BoundGdalFilesTo)
         }
         std::error_code error;
         const std::string resolved = std::filesystem::weakly_canonical(*file, error).string();
@@ -83,6 +85,12 @@ std::optional<std::string> FileOutside(GDALDatasetH dataset,
     }
     CSLDestroy(files);
     return outside;
+}
+
+ConversionError OutsideFailure(const std::string& source, const std::string& file) {
+    return Failure(source,
+                   Concat({"it names a file outside its own folder (", data::PrintableName(file),
+                           "), which the viewer does not read"}));
 }
 
 // What the raster is beyond its size and georeferencing.
@@ -98,6 +106,10 @@ void Describe(GDALDatasetH dataset, OpenRaster& raster) {
 std::variant<OpenRaster, ConversionError> Open(const std::string& source,
                                                const std::vector<std::string>& folders) {
     auto opened = OpenSource(source);
+    // A file refused by the bound on GDAL's files is told as such, whatever GDAL made of it.
+    if (const auto refused = FirstFileRefused()) {
+        return OutsideFailure(source, *refused);
+    }
     if (auto* error = std::get_if<ConversionError>(&opened)) {
         return *error;
     }
@@ -109,10 +121,7 @@ std::variant<OpenRaster, ConversionError> Open(const std::string& source,
                        "open");
     }
     if (const auto outside = FileOutside(dataset, folders)) {
-        return Failure(source, Concat({"it names a file outside its own folder (",
-                                       data::PrintableName(*outside),
-                                       "), which the viewer does "
-                                       "not read"}));
+        return OutsideFailure(source, *outside);
     }
     if (GDALGetRasterCount(dataset) < 1) {
         return Failure(source, "it has no raster band");
@@ -521,6 +530,21 @@ bool ReadView(const OpenRaster& raster, exchange::ViewRequest view, const Progre
     return true;
 }
 
+// Why a view was not read: the memory bound, a file refused by the bound on GDAL's files (a
+// virtual raster opens its sources when first read), or GDAL's reason.
+std::string ReadFailure() {
+    if (outOfMemory) {
+        return TooLarge();
+    }
+    if (const auto refused = FirstFileRefused()) {
+        return Concat({"the raster names a file outside its own folder (",
+                       data::PrintableName(*refused), "), which the viewer does not read"});
+    }
+    // Escaped as the converter's own failures are: GDAL's line breaks reach the viewer as \x0A,
+    // which it shows as line breaks again, and a name's control bytes stay escaped.
+    return data::PrintableName(GdalReason());
+}
+
 void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, const SharedGrid& grid,
                 std::FILE* out) {
     int shown = -1;
@@ -534,10 +558,7 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, con
     CPLErrorReset();
     outOfMemory = false;
     if (!ReadView(raster, view, progress, grid)) {
-        // Escaped as the converter's own failures are: GDAL's line breaks reach the viewer as
-        // \x0A, which it shows as line breaks again, and a name's control bytes stay escaped.
-        SayLine(out,
-                exchange::FailedLine(outOfMemory ? TooLarge() : data::PrintableName(GdalReason())));
+        SayLine(out, exchange::FailedLine(ReadFailure()));
         return;
     }
     SayLine(out, exchange::CellsLine(data::GridCellCount));
@@ -607,7 +628,11 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
     CPLSetErrorHandler(RecordOutOfMemory);
     RestrictGdalForUntrustedRasters();
     const std::vector<std::string> folders = SourceFolders(source);
-    const std::vector<std::string> gaps = EnterSandbox(folders);
+    const SandboxState sandbox = EnterSandbox(folders);
+    if (!sandbox.kernelBoundsFiles) {
+        BoundGdalFilesTo(folders);
+    }
+    const std::vector<std::string>& gaps = sandbox.gaps;
     for (const std::string& gap : gaps) {
         std::fprintf(stderr, "elevation-convert: warning: %s\n", gap.c_str());
     }

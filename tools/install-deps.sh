@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libgl-dev fonts-dejavu-core
     libgtest-dev libbenchmark-dev
     xvfb xdotool imagemagick x11-utils libx11-dev
-    libgdal-dev gdal-bin desktop-file-utils
+    libgdal-dev gdal-bin desktop-file-utils libseccomp-dev zip
     qt6-image-formats-plugins librsvg2-bin
 )
 

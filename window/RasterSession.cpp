@@ -1,7 +1,10 @@
 #include "window/RasterSession.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -43,22 +46,64 @@ QString LastErrorLine(QProcess& process) {
     return line;
 }
 
-// The viewer's environment without the settings of GDAL, PROJ and their network file systems:
-// a user's GDAL_VRT_ENABLE_PYTHON=YES, a driver path or a proxy must not reach the child.
+// The child's environment: only what the C library and its locale need. Everything else stays
+// behind, as a GDAL or PROJ setting under any name (GTIFF_POINT_GEO_IGNORE, OSR_*, NETCDF_*,
+// USE_RRD), a plugin path (HDF5_PLUGIN_PATH), a proxy or LD_PRELOAD would change what the child
+// reads or runs.
 QProcessEnvironment ChildEnvironment() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    static const QStringList kPrefixes = {
-        QStringLiteral("GDAL_"),  QStringLiteral("CPL_"),   QStringLiteral("OGR_"),
-        QStringLiteral("PROJ_"),  QStringLiteral("VSI_"),   QStringLiteral("AWS_"),
-        QStringLiteral("GS_"),    QStringLiteral("AZURE_"), QStringLiteral("OSS_"),
-        QStringLiteral("SWIFT_"), QStringLiteral("PYTHON")};
-    for (const QString& name : environment.keys()) {
-        if (std::any_of(kPrefixes.begin(), kPrefixes.end(),
-                        [&name](const QString& prefix) { return name.startsWith(prefix); })) {
-            environment.remove(name);
+    const QProcessEnvironment viewer = QProcessEnvironment::systemEnvironment();
+    static const QStringList kNames = {
+        QStringLiteral("PATH"),
+        QStringLiteral("HOME"),
+        QStringLiteral("LANG"),
+        QStringLiteral("TZ"),
+        QStringLiteral("TMPDIR"),
+#if defined(__SANITIZE_ADDRESS__)
+        // A sanitized viewer runs a sanitized child: the test suite's options (findings fatal,
+        // leak suppressions) must hold in it too. A release build passes none of them.
+        QStringLiteral("ASAN_OPTIONS"),
+        QStringLiteral("UBSAN_OPTIONS"),
+        QStringLiteral("LSAN_OPTIONS"),
+#endif
+    };
+    QProcessEnvironment child;
+    for (const QString& name : viewer.keys()) {
+        if (kNames.contains(name) || name.startsWith(QStringLiteral("LC_"))) {
+            child.insert(name, viewer.value(name));
         }
     }
-    return environment;
+    return child;
+}
+
+// In the child between fork and exec, so async-signal-safe calls only: every descriptor but
+// 0-2 and `kept` is closed on exec. Marked rather than closed, so that QProcess's own pipe,
+// which tells the viewer whether exec failed, still works.
+void CloseOnExecAllBut(int kept) {
+    const auto mark = [](unsigned first, unsigned last) {
+#if defined(CLOSE_RANGE_CLOEXEC)
+        if (first > last || ::close_range(first, last, CLOSE_RANGE_CLOEXEC) == 0) {
+            return;
+        }
+#endif
+        // Without close_range: each descriptor up to the process's limit (at most the
+        // kernel's usual ceiling of a million).
+        rlimit open{};
+        const rlim_t limit = ::getrlimit(RLIMIT_NOFILE, &open) == 0
+                                 ? std::min<rlim_t>(open.rlim_cur, rlim_t{1} << 20)
+                                 : rlim_t{1} << 16;
+        for (rlim_t fd = first; fd <= last && fd < limit; ++fd) {
+            ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        }
+    };
+    constexpr unsigned kFirst = 3;
+    const unsigned keep = static_cast<unsigned>(kept);
+    if (keep < kFirst) {
+        mark(kFirst, ~0U);
+        return;
+    }
+    mark(kFirst, keep - 1);
+    mark(keep + 1, ~0U);
+    ::fcntl(kept, F_SETFD, 0);
 }
 
 template <class... Handlers>
@@ -97,18 +142,21 @@ RasterSession::~RasterSession() {
     }
 }
 
-// An anonymous memory file that the child inherits (it is not closed on exec): nothing to
-// remove however either program ends.
+// An anonymous memory file that only the child inherits (CloseOnExecAllBut): nothing to
+// remove however either program ends. Sealed at its size before any child starts, so that a
+// child cannot shrink it under the viewer's reads.
 bool RasterSession::ShareCells() {
     if (sharedCells_ != nullptr) {
         return true;
     }
-    cellsDescriptor_ = ::memfd_create("elevation-viewer-cells", 0);
+    cellsDescriptor_ = ::memfd_create("elevation-viewer-cells", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (cellsDescriptor_ < 0) {
         return false;
     }
+    constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
     void* memory =
-        ::ftruncate(cellsDescriptor_, kSharedBytes) == 0
+        ::ftruncate(cellsDescriptor_, kSharedBytes) == 0 &&
+                ::fcntl(cellsDescriptor_, F_ADD_SEALS, kSeals) == 0
             ? ::mmap(nullptr, kSharedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, cellsDescriptor_, 0)
             : MAP_FAILED;
     if (memory == MAP_FAILED) {
@@ -118,6 +166,13 @@ bool RasterSession::ShareCells() {
     }
     sharedCells_ = static_cast<std::int32_t*>(memory);
     return true;
+}
+
+// Whether the shared memory still holds every byte the viewer maps (sealed, it always should).
+bool RasterSession::SharedMemoryWhole() const {
+    struct stat status {};
+    return ::fstat(cellsDescriptor_, &status) == 0 &&
+           status.st_size == static_cast<off_t>(kSharedBytes);
 }
 
 RasterSession::Outcome RasterSession::Start() {
@@ -145,7 +200,10 @@ RasterSession::Outcome RasterSession::Start() {
                             QLatin1String(exchange::SourceOnInput)});
     process_->setProcessEnvironment(ChildEnvironment());
     // The child goes with the viewer, however the viewer ends.
-    process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process_->setChildProcessModifier([kept = cellsDescriptor_] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        CloseOnExecAllBut(kept);
+    });
     QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, [this] {
         TakeOutput();
         if (answered_ && loop_ != nullptr) {
@@ -181,6 +239,12 @@ RasterSession::Outcome RasterSession::ReadView(const exchange::ViewRequest& view
     }
     process_->write(QByteArray::fromStdString(exchange::ViewRequestLine(view) + '\n'));
     const Outcome outcome = Wait(Awaiting::Cells);
+    if (outcome.kind == Outcome::Kind::Done && !SharedMemoryWhole()) {
+        Cancel();
+        return {Outcome::Kind::Failed,
+                QStringLiteral("the converter changed the size of the memory it shares with the "
+                               "viewer, and was ended")};
+    }
     if (outcome.kind == Outcome::Kind::Done) {
         const auto* flags =
             reinterpret_cast<const std::uint8_t*>(sharedCells_ + data::GridCellCount);

@@ -82,6 +82,7 @@ class RasterSession {
     enum class Awaiting { Nothing, Facts, Cells };
 
     bool ShareCells();
+    bool SharedMemoryWhole() const;
     Outcome Wait(Awaiting awaiting);
     void TakeOutput();
     void TakeLine(const QByteArray& line);
