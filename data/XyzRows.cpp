@@ -64,16 +64,18 @@ std::optional<Point> PointOfLine(std::string_view line) {
     return Point{numbers[0], numbers[1]};
 }
 
+// The start up to its last line end: the line after it may have been cut.
+std::string_view WholeLines(std::string_view start) {
+    std::size_t end = start.size();
+    while (end > 0 && !IsLineEnd(start[end - 1])) {
+        --end;
+    }
+    return start.substr(0, end);
+}
+
 // The points of the lines, blank lines aside; nothing when a line holds anything but three
 // whole numbers.
-std::optional<std::vector<Point>> PointsOf(std::string_view start, bool complete) {
-    if (!complete) {
-        std::size_t lastEnd = start.size();
-        while (lastEnd > 0 && !IsLineEnd(start[lastEnd - 1])) {
-            --lastEnd;
-        }
-        start = start.substr(0, lastEnd);
-    }
+std::optional<std::vector<Point>> PointsOf(std::string_view start) {
     std::vector<Point> points;
     std::size_t lineStart = 0;
     while (lineStart < start.size()) {
@@ -124,7 +126,7 @@ bool RunsAlong(std::span<const Point> points, std::int64_t Point::*held,
 }  // namespace
 
 bool LooksLikeXyzRows(std::string_view start, bool complete) {
-    const std::optional<std::vector<Point>> points = PointsOf(start, complete);
+    const std::optional<std::vector<Point>> points = PointsOf(complete ? start : WholeLines(start));
     return points &&
            (RunsAlong(*points, &Point::y, &Point::x) || RunsAlong(*points, &Point::x, &Point::y));
 }

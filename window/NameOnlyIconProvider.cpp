@@ -5,11 +5,14 @@
 
 namespace window {
 
+NameOnlyIconProvider::NameOnlyIconProvider()
+    : drive_(icon(Drive)), folder_(icon(Folder)), file_(icon(File)) {}
+
 QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const {
     if (info.isRoot()) {
-        return icon(Drive);
+        return drive_;
     }
-    return icon(info.isDir() ? Folder : File);
+    return info.isDir() ? folder_ : file_;
 }
 
 // Only a regular file's type comes from the MIME database, and from its name alone. Qt's own

@@ -12,6 +12,7 @@ namespace window {
 // completion asks from the window's own thread as soon as the typed name reaches the file.
 class NameOnlyIconProvider final : public QFileIconProvider {
   public:
+    NameOnlyIconProvider();
     using QFileIconProvider::icon;
     QIcon icon(const QFileInfo& info) const override;
     QString type(const QFileInfo& info) const override;
@@ -22,6 +23,11 @@ class NameOnlyIconProvider final : public QFileIconProvider {
 
   private:
     QMimeDatabase types_;
+    // Made once, on the window's thread: the model asks from its own thread too, and a copy of
+    // an icon may be taken from any thread.
+    const QIcon drive_;
+    const QIcon folder_;
+    const QIcon file_;
 };
 
 }  // namespace window

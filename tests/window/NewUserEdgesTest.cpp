@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -59,7 +61,7 @@ class FileOpenWatch {
 };
 
 // How long the dialog may take to list a folder before the row fails, on a loaded machine.
-constexpr int kListingBound = 60'000;
+constexpr int kListingBound = 30'000;
 
 // What the Open must end in: the raster on the map, the sample's grid, the file refused with
 // the grid held kept, or the grid file read as far as it goes.
@@ -227,9 +229,18 @@ QStringList NewUserEdgesTest::TypeIntoDialog(const QString& listed, const QStrin
         QTest::keyClicks(edit, name);
         bothListed = listedLoaded &&
                      QTest::qWaitFor([&] { return loaded.contains(typedFolder); }, kListingBound);
-        opened = watch.Opened();
         disconnect(recording);  // `loaded` ends here, the model lives on
-        QTest::keyClick(edit, Qt::Key_Return);
+        // The completion list has done its lookups. Left open, it would take the Return and
+        // put one of its entries in place of the name typed; on X it may open again as the
+        // folder's last names arrive. So it is closed, the name typed is put back, and Return
+        // given again while the dialog stays, as a person would.
+        for (int returns = 0; returns < 5 && dialog->isVisible(); ++returns) {
+            edit->completer()->popup()->hide();
+            edit->setText(name);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        opened = watch.Opened();  // before the Open itself reads the file
     });
     Click("ButtonOpenFile");
     return opened;
