@@ -19,10 +19,12 @@ session_fail() {
     exit 1
 }
 
-# start_xvfb [WIDTHxHEIGHT]: the screen must hold the window at its place, (364, 267).
+# start_xvfb [WIDTHxHEIGHT]: the screen must hold the window at its place, (364, 267). The
+# server does not reset when its last client leaves (-noreset): a viewer started while it
+# resets, between two viewers of a test, could not connect.
 start_xvfb() {
     exec 3> "$session_work/display"
-    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp > "$session_work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x1024}x24" -nolisten tcp > "$session_work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$session_work/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(head -n1 "$session_work/display")"
