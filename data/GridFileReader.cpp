@@ -2,6 +2,7 @@
 
 #include "data/NumberScanner.h"
 #include "data/ReadableFile.h"
+#include "data/XyzRows.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -147,32 +148,58 @@ class WholeNumbersOnly {
 
 }  // namespace
 
+namespace {
+
+// The file's first kClassifiedBytes, or fewer when it ends sooner (`complete`) or when they
+// hold anything but whole numbers and whitespace (`wholeNumbers` false).
+struct FileStart {
+    std::string bytes;
+    bool complete = false;
+    bool wholeNumbers = true;
+};
+
+// Reads the start; false at a read that fails, which the reader tells.
+bool ReadStart(int fd, FileStart& start) {
+    WholeNumbersOnly follower;
+    char chunk[4096];
+    while (start.bytes.size() < kClassifiedBytes) {
+        const ssize_t n =
+            ::read(fd, chunk, std::min(sizeof chunk, kClassifiedBytes - start.bytes.size()));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            start.complete = true;
+            start.wholeNumbers = follower.TakeEnd();
+            return true;
+        }
+        if (!follower.Take({chunk, static_cast<std::size_t>(n)})) {
+            start.wholeNumbers = false;
+            return true;
+        }
+        start.bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
 FileKind ClassifyFile(const std::string& path) {
     std::string reason;
     FileHandle file(OpenForReading(path, reason));
     if (file.Get() < 0) {
         return FileKind::CannotOpen;
     }
-    WholeNumbersOnly start;
-    char bytes[4096];
-    for (std::size_t seen = 0; seen < kClassifiedBytes;) {
-        const ssize_t n =
-            ::read(file.Get(), bytes, std::min(sizeof bytes, kClassifiedBytes - seen));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return FileKind::GridText;  // a read that fails: the reader tells it
-        }
-        if (n == 0) {
-            return start.TakeEnd() ? FileKind::GridText : FileKind::Other;
-        }
-        if (!start.Take({bytes, static_cast<std::size_t>(n)})) {
-            return FileKind::Other;
-        }
-        seen += static_cast<std::size_t>(n);
+    FileStart start;
+    start.bytes.reserve(kClassifiedBytes);
+    if (!ReadStart(file.Get(), start)) {
+        return FileKind::GridText;  // a read that fails: the reader tells it
     }
-    return FileKind::GridText;
+    const bool grid = start.wholeNumbers && !LooksLikeXyzRows(start.bytes, start.complete);
+    return grid ? FileKind::GridText : FileKind::Other;
 }
 
 ReadReport ReadElevationGridFile(const std::string& path, ElevationState& state,

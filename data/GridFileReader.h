@@ -21,9 +21,9 @@ ReadReport ReadElevationGridFile(const std::string& path, ElevationState& state,
                                  platform::ProgressBar& progress);
 
 // What a file is to the Open command: a grid file (its first kClassifiedBytes hold nothing but
-// whole numbers and whitespace), something else (a raster for the converter to try: an XYZ
-// text raster's decimals, an ASCII grid's header), or a file that cannot be opened, which the
-// reader reports itself.
+// whole numbers and whitespace, not laid out as XYZ points: LooksLikeXyzRows), something else
+// (a raster for the converter to try: an XYZ text raster, of decimals or whole numbers, an
+// ASCII grid's header), or a file that cannot be opened, which the reader reports itself.
 enum class FileKind { GridText, Other, CannotOpen };
 inline constexpr std::size_t kClassifiedBytes = 64 * 1024;
 

@@ -19,24 +19,88 @@ session_fail() {
     exit 1
 }
 
-# start_xvfb [WIDTHxHEIGHT]: the screen must hold the window at its place, (364, 267).
+# start_xvfb [WIDTHxHEIGHT]: the screen must hold the window at its place, (364, 267). The
+# server does not reset when its last client leaves (-noreset): a viewer started while it
+# resets, between two viewers of a test, could not connect.
 start_xvfb() {
     exec 3> "$session_work/display"
-    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp > "$session_work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x1024}x24" -nolisten tcp > "$session_work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$session_work/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(head -n1 "$session_work/display")"
 }
 
-# start_viewer VIEWER FOLDER: starts the viewer in FOLDER (where the file dialog then opens)
-# and sets viewer_pid and viewer_window.
+# The windows on the screen are made and destroyed while a search runs: an xdotool search lists
+# the windows, then asks each one's name, and one destroyed in between (a menu closing, a
+# completion list, a tooltip) ends that xdotool with an X error (BadWindow). So no search is
+# trusted once: the search is made again until it answers, and a window's state is asked of that
+# window alone (window_visible).
+
+# visible_windows: the ids of the windows on the screen, in full.
+visible_windows() {
+    local found
+    for _ in $(seq 100); do
+        found=$(xdotool search --onlyvisible --name '' 2> /dev/null) && {
+            echo "$found"
+            return 0
+        }
+        sleep 0.1
+    done
+    return 1
+}
+
+# find_window NAME [SECONDS]: the id of a window on the screen whose name matches NAME, once
+# there is one (at most SECONDS, 30 by default).
+find_window() {
+    local deadline=$((SECONDS + ${2:-30})) found
+    while :; do
+        found=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n1) || true
+        [ -z "$found" ] || {
+            echo "$found"
+            return 0
+        }
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# window_visible ID: window ID is on the screen (mapped and viewable); false once it is hidden
+# or destroyed.
+window_visible() {
+    xwininfo -id "$1" 2> /dev/null | grep -q 'Map State: IsViewable'
+}
+
+# wait_hidden ID [SECONDS]: until window ID has left the screen (at most SECONDS, 30 by
+# default); false if it is still there.
+wait_hidden() {
+    local deadline=$((SECONDS + ${2:-30}))
+    while window_visible "$1"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# start_viewer VIEWER FOLDER [FILE]: starts the viewer in FOLDER (where the file dialog then
+# opens), with FILE if given, and sets viewer_pid and viewer_window once the window is on the
+# screen.
 start_viewer() {
-    (cd "$2" && exec "$1") > "$session_work/viewer.log" 2>&1 &
+    (cd "$2" && exec "$1" ${3:+"$3"}) > "$session_work/viewer.log" 2>&1 &
     viewer_pid=$!
-    viewer_window=$(timeout 30 xdotool search --sync --onlyvisible \
-        --name 'Kelmo - Digital Elevation Model' | head -n1) ||
+    viewer_window=$(find_window 'Kelmo - Digital Elevation Model') ||
         session_fail "the main window did not appear"
-    sleep 0.5
+    wait_drawn "$viewer_window" || session_fail "the main window was never drawn"
+}
+
+# wait_drawn ID: until window ID shows more than one colour (at most 30 s): drawn, not only
+# mapped.
+wait_drawn() {
+    local deadline=$((SECONDS + 30)) colours
+    while :; do
+        colours=$(import -window "$1" -format %k info: 2> /dev/null) || colours=0
+        [ "${colours:-0}" -le 1 ] || return 0
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
 }
 
 # The screen scale the viewer runs at (QT_SCALE_FACTOR); the controls' places scale with it.
@@ -78,26 +142,23 @@ click_on() {
 
 # type_into_dialog TITLE TEXT: once a dialog whose name matches TITLE is on the screen, gives
 # it the keyboard (without a window manager the keys would go to the window under the
-# pointer), types TEXT and Return. On a loaded machine (the sanitizers) the first keys can
-# reach the dialog before it takes them: while the same dialog still stands after a while, its
-# name field is cleared and the text typed again, once.
+# pointer), types TEXT and Return, and waits until the dialog has left the screen. On a loaded
+# machine (the sanitizers) the first keys can reach the dialog before it takes them: while the
+# same dialog still stands long after Return, its name field is cleared and the text typed
+# again, once.
 type_into_dialog() {
     local dialog attempt
-    dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n1) ||
-        session_fail "no dialog named $1 appeared"
+    dialog=$(find_window "$1") || session_fail "no dialog named $1 appeared"
     for attempt in 1 2; do
         xdotool windowfocus --sync "$dialog" 2> /dev/null || true
+        # Qt takes the focus a moment after the X server gives it.
         sleep 0.3
         [ "$attempt" = 1 ] || xdotool key ctrl+a BackSpace
         xdotool type --delay 2 "$2"
         xdotool key Return
-        for _ in $(seq 60); do
-            xdotool getwindowname "$dialog" > /dev/null 2>&1 &&
-                xdotool search --onlyvisible --name "$1" 2> /dev/null | grep -qx "$dialog" ||
-                return 0
-            sleep 0.25
-        done
+        wait_hidden "$dialog" $((attempt * 15)) && return 0
     done
+    session_fail "the dialog named $1 stayed on the screen"
 }
 
 # open_grid PATH: Open, type the path into the file dialog, Return.

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include "window/NameOnlyIconProvider.h"
+
 namespace window {
 
 // Qt's dialog reads a typed name that holds a double quote as a list of quoted names
@@ -60,6 +62,8 @@ CompletionHidingFileDialog::CompletionHidingFileDialog(QWidget* parent, const QS
                                                        const QString& filter)
     : QFileDialog(parent, caption, directory, filter) {
     setOption(QFileDialog::DontUseNativeDialog);  // Qt's own widgets, the list among them
+    // The list and the name completion never read a file to show it (NameOnlyIconProvider).
+    setIconProvider(&NameOnlyIconProvider::Shared());
     if (QWidget* list = CompletionList()) {
         list->installEventFilter(this);
     }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -354,12 +355,51 @@ TEST_F(GridFile, NothingReadLeavesTheGridAlone) {
     }
 }
 
+// An XYZ raster's points in whole numbers, one a line: `columns` x `rows` cells of 30 m from
+// the north-west, x running along each row (`alongRows`) or y down each column.
+std::string XyzPoints(int columns, int rows, bool alongRows, const std::string& lineEnd = "\n") {
+    std::string text;
+    const int runs = alongRows ? rows : columns;
+    const int along = alongRows ? columns : rows;
+    for (int run = 0; run < runs; ++run) {
+        for (int step = 0; step < along; ++step) {
+            const int column = alongRows ? step : run;
+            const int row = alongRows ? run : step;
+            text += std::to_string(500015 + 30 * column) + " " +
+                    std::to_string(3960015 - 30 * row) + " " +
+                    std::to_string(200 + (column * 7 + row * 3) % 50) + lineEnd;
+        }
+    }
+    return text;
+}
+
+// The sample's numbers, `perLine` to a line.
+std::string SampleNumbers(std::size_t perLine) {
+    std::ifstream sample(VIEWER_SAMPLE_GRID);
+    std::string text;
+    std::string number;
+    for (std::size_t k = 1; sample >> number; ++k) {
+        text += number + (k % perLine == 0 ? "\n" : " ");
+    }
+    return text;
+}
+
+std::string Repeated(const std::string& line, std::size_t times) {
+    std::string text;
+    for (std::size_t k = 0; k < times; ++k) {
+        text += line;
+    }
+    return text;
+}
+
 // What the Open command makes of a file from its first 64 KiB: a grid file only when they hold
-// nothing but whole numbers and whitespace; kernel files, empty files, pipes and devices are
-// refused before any read.
+// nothing but whole numbers and whitespace, and not in the lines of an XYZ raster's points;
+// kernel files, empty files, pipes and devices are refused before any read.
 TEST_F(GridFile, ClassifiedByTheirFirst64KiB) {
     using data::FileKind;
     const std::string ones(data::kClassifiedBytes - 2, '1');
+    std::ifstream sampleFile(VIEWER_SAMPLE_GRID);
+    const std::string sample{std::istreambuf_iterator<char>(sampleFile), {}};
     const struct {
         const char* name;
         std::string content;
@@ -377,6 +417,31 @@ TEST_F(GridFile, ClassifiedByTheirFirst64KiB) {
         {"LetterLate", ones.substr(2) + " 2x", FileKind::Other},
         {"LetterPast64KiB", ones + " 23x", FileKind::GridText},
         {"SignCutAt64KiB", ones + " -5", FileKind::GridText},
+        // Whole-number XYZ points, in either order, and cut anywhere at 64 KiB.
+        {"XyzAlongRows", XyzPoints(4, 3, true), FileKind::Other},
+        {"XyzDownColumns", XyzPoints(4, 3, false), FileKind::Other},
+        {"XyzWindowsLineEnds", XyzPoints(4, 3, true, "\r\n"), FileKind::Other},
+        {"XyzBlankLinesAround", "\n" + XyzPoints(4, 3, true, "\n\n") + " \t\n", FileKind::Other},
+        {"XyzLongRowsCutAt64KiB", XyzPoints(5000, 3, true), FileKind::Other},
+        {"XyzNegativeAndSigned", "-90 +10 5\n-60 +10 6\n-30 +10 7\n-90 -20 8\n", FileKind::Other},
+        {"XyzThreeLines", "0 0 5\n30 0 6\n60 0 7\n", FileKind::Other},
+        // Grid files, however they lay out their lines.
+        {"Sample", sample, FileKind::GridText},
+        {"SampleThreeToALine", SampleNumbers(3), FileKind::GridText},
+        {"SampleTwoToALine", SampleNumbers(2), FileKind::GridText},
+        {"NoDataThreeToALine", Repeated("0 0 0\n", 1000) + SampleNumbers(3), FileKind::GridText},
+        {"SlopeThreeToALine", "1 2 3\n4 5 6\n7 8 9\n10 11 12\n", FileKind::GridText},
+        // Like XYZ points but for one thing.
+        {"OnlyOneStep", "0 0 5\n30 0 6\n", FileKind::GridText},
+        {"FourNumbersALine", "0 0 5 1\n30 0 6 1\n60 0 7 1\n", FileKind::GridText},
+        {"OneLineOfFour", "0 0 5\n30 0 6 7\n60 0 7\n90 0 8\n", FileKind::GridText},
+        {"StepChanges", "0 0 5\n30 0 6\n90 0 7\n120 0 8\n", FileKind::GridText},
+        {"HeldWithoutAStep", "0 0 5\n0 0 6\n0 0 7\n", FileKind::GridText},
+        {"MoreRunsThanSteps", "0 0 1\n1 0 1\n2 0 1\n5 1 1\n6 2 1\n7 3 1\n", FileKind::GridText},
+        // The first step overflows 64 bits; wrapped, it would equal the second.
+        {"StepBeyond64Bits",
+         "-9000000000000000000 0 1\n9000000000000000000 0 1\n8553255926290448384 0 1\n",
+         FileKind::GridText},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(data::ClassifyFile(Write(c.content)), c.kind) << c.name;

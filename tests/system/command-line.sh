@@ -59,8 +59,8 @@ awk '/ connected from / { clients++ } / disconnected/ { clients--; if (clients =
 file_given() {
     (cd "$2" && exec "$viewer" "$3") > "$session_work/viewer.log" 2>&1 &
     viewer_pid=$!
-    viewer_window=$(timeout 30 xdotool search --sync --onlyvisible \
-        --name 'Kelmo - Digital Elevation Model' | head -n1) || session_fail "no window for $1"
+    viewer_window=$(find_window 'Kelmo - Digital Elevation Model') ||
+        session_fail "no window for $1"
     local shot=$artifacts/$1
     for _ in $(seq 40); do
         sleep 0.5
@@ -80,12 +80,13 @@ file_given latin1-name "$session_work" "$(basename "$latin1")"
 # FILE missing: the message names it, and the window stays once the box is closed.
 "$viewer" "$session_work/missing.txt" > "$session_work/viewer.log" 2>&1 &
 viewer_pid=$!
-box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Open$' | head -n1) ||
-    session_fail "FILE missing: no message box"
-xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key Return
-sleep 1
+box=$(find_window '^Open$') || session_fail "FILE missing: no message box"
+xdotool windowfocus --sync "$box" 2> /dev/null || true
+sleep 0.3  # Qt takes the focus a moment after the X server gives it
+xdotool key Return
+wait_hidden "$box" || fail "FILE missing: the message box stayed"
 kill -0 "$viewer_pid" 2>/dev/null || fail "FILE missing: the viewer ended"
-xdotool search --onlyvisible --name 'Kelmo - Digital Elevation Model' > /dev/null ||
+find_window 'Kelmo - Digital Elevation Model' 5 > /dev/null ||
     fail "FILE missing: the main window is gone"
 
 [ "$failures" -eq 0 ] || { echo "$failures of the command line's checks failed" >&2; exit 1; }

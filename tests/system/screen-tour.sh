@@ -68,6 +68,42 @@ wait_for_change() {
     done
 }
 
+# new_window BEFORE: a window on the screen that is not among the ids BEFORE, once there is one
+# (at most 30 s).
+new_window() {
+    local now
+    for _ in $(seq 300); do
+        now=$(visible_windows | grep -vxF -e "$1" | head -n1) || true
+        [ -z "$now" ] || {
+            echo "$now"
+            return 0
+        }
+        sleep 0.1
+    done
+    return 1
+}
+
+# open_save_dialog_from_map_menu: a right click on the map, then the menu's first item, Save
+# picture. The menu is a window of its own that comes late on a loaded machine, and takes keys
+# only once it has taken the keyboard: when no save dialog follows, the menu is closed and
+# opened again.
+open_save_dialog_from_map_menu() {
+    local before menu
+    for _ in 1 2 3; do
+        before=$(visible_windows) || session_fail "the windows on the screen could not be listed"
+        # shellcheck disable=SC2046
+        xdotool mousemove --window "$viewer_window" $(at 200 200) click 3
+        menu=$(new_window "$before") || continue
+        xdotool key Down Return
+        find_window '^Save picture$' 15 > /dev/null && return 0
+        if window_visible "$menu"; then
+            xdotool key Escape
+            wait_hidden "$menu" || true
+        fi
+    done
+    session_fail "no dialog named ^Save picture\$ came from the map's menu"
+}
+
 # Each step waits for what it waits for: the picture to change from the last step's, then to
 # settle. A check that fails is tried again on a new screenshot a few times, for a machine so
 # slow that a command still drawing looked settled.
@@ -96,23 +132,9 @@ done
 # the device pixels of the map on the screen.
 saved=$artifacts/saved-picture.png
 rm -f "$saved"
-windows_before=$(xdotool search --onlyvisible --name '' 2> /dev/null | wc -l)
-# shellcheck disable=SC2046
-xdotool mousemove --window "$viewer_window" $(at 200 200) click 3
-# The menu is a window of its own: wait for it (it comes late under the sanitizers).
-for _ in $(seq 50); do
-    [ "$(xdotool search --onlyvisible --name '' 2> /dev/null | wc -l)" -gt "$windows_before" ] &&
-        break
-    sleep 0.1
-done
-sleep 0.3
-xdotool key Down Return
+open_save_dialog_from_map_menu
 type_into_dialog '^Save picture$' "$saved"
 for _ in $(seq 120); do [ -s "$saved" ] && break; sleep 0.25; done
-for _ in $(seq 40); do
-    xdotool search --onlyvisible --name '^Save picture$' > /dev/null 2>&1 || break
-    sleep 0.25
-done
 shoot "$session_work/screen.png"
 /usr/bin/convert "$session_work/screen.png" -crop 492x563+0+0 +repage "$artifacts/screen-map.png"
 if [ -s "$saved" ] && /usr/bin/compare -metric AE "$artifacts/screen-map.png" "$saved" \
