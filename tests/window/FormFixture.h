@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
 #include <fstream>
 #include <memory>
@@ -116,7 +117,25 @@ class FormFixture {
         return path;
     }
 
-    const QImage& Map() const { return Control<window::FormSurface>("Surface")->Map().Image(); }
+    window::FormSurface& Surface() const { return *Control<window::FormSurface>("Surface"); }
+    const QImage& Map() const { return Surface().Map().Image(); }
+
+    // The wheel turned over the map at `at`, by `notches` (up is positive).
+    void Wheel(QPoint at, int notches) {
+        QWheelEvent wheel(QPointF(at), QPointF(Surface().mapToGlobal(at)), QPoint(),
+                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(&Surface(), &wheel);
+    }
+
+    // A drag with the middle button over the map.
+    void MiddleDrag(QPoint from, QPoint to) {
+        QTest::mousePress(&Surface(), Qt::MiddleButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(Surface().mapToGlobal(to)),
+                         Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+        QApplication::sendEvent(&Surface(), &move);
+        QTest::mouseRelease(&Surface(), Qt::MiddleButton, {}, to);
+    }
     const QImage& Chart() const {
         return Control<window::PaintBox>("PaintBox1")->Picture().Image();
     }

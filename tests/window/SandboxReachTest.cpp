@@ -65,6 +65,18 @@ QString VrtOver(const QString& source) {
         .arg(source.toHtmlEscaped());
 }
 
+// A process of the test's own for the probe to aim signals at: it must still run afterwards.
+class SleepingTarget : public QProcess {
+  public:
+    SleepingTarget() { start(QStringLiteral("sleep"), {QStringLiteral("600")}); }
+    SleepingTarget(const SleepingTarget&) = delete;
+    SleepingTarget& operator=(const SleepingTarget&) = delete;
+    ~SleepingTarget() override {
+        kill();
+        waitForFinished();
+    }
+};
+
 }  // namespace
 
 // A row that needs the kernel's Landlock is skipped on a kernel without it.
@@ -118,13 +130,8 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
         QFETCH(bool, landlock);
         SKIP_WITHOUT_LANDLOCK(landlock);
         QStringList settings = LandlockSettings(landlock);
-        QProcess target;
-        target.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        SleepingTarget target;
         QVERIFY(target.waitForStarted());
-        const auto endTarget = qScopeGuard([&target] {
-            target.kill();
-            target.waitForFinished();
-        });
         const QString leakedTo = Path(QStringLiteral("elsewhere/leaked"));
         const int file =
             Inheritable(::open(QFile::encodeName(leakedTo), O_WRONLY | O_CREAT | O_TRUNC, 0600));
@@ -268,13 +275,8 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
         if (::syscall(SYS_landlock_create_ruleset, nullptr, 0, kVersion) < 6) {
             QSKIP("this kernel's Landlock has no signal scope (its ABI 6)");
         }
-        QProcess target;
-        target.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        SleepingTarget target;
         QVERIFY(target.waitForStarted());
-        const auto endTarget = qScopeGuard([&target] {
-            target.kill();
-            target.waitForFinished();
-        });
         const QString report = Path(QStringLiteral("report"));
         QFile::remove(report);
         const QString program = ProbingConverter(

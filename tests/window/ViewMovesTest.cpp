@@ -42,23 +42,6 @@ class ViewMovesTest : public QObject, private testsupport::FormFixture {
         return WriteFile(QStringLiteral("dem.bil"), pixels);
     }
 
-    window::FormSurface& Surface() const { return *Control<window::FormSurface>("Surface"); }
-
-    void Wheel(QPoint at, int notches) {
-        QWheelEvent wheel(QPointF(at), QPointF(Surface().mapToGlobal(at)), QPoint(),
-                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
-        QApplication::sendEvent(&Surface(), &wheel);
-    }
-
-    void MiddleDrag(QPoint from, QPoint to) {
-        QTest::mousePress(&Surface(), Qt::MiddleButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(Surface().mapToGlobal(to)),
-                         Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
-        QApplication::sendEvent(&Surface(), &move);
-        QTest::mouseRelease(&Surface(), Qt::MiddleButton, {}, to);
-    }
-
     // Every cell of a full-resolution view holds the raster's own pixel at its place.
     void VerifyFullResolution() {
         const origin::View& view = form->Origin().view;

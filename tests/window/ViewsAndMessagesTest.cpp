@@ -43,23 +43,7 @@ class ViewsAndMessagesTest : public QObject, private testsupport::FormFixture {
     Q_OBJECT
 
   private:
-    window::FormSurface& Surface() const { return *Control<window::FormSurface>("Surface"); }
     window::ElidedLabel& StatusLine() const { return *Control<window::ElidedLabel>("StatusLine"); }
-
-    void Wheel(QPoint at, int notches) {
-        QWheelEvent wheel(QPointF(at), QPointF(Surface().mapToGlobal(at)), QPoint(),
-                          QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
-        QApplication::sendEvent(&Surface(), &wheel);
-    }
-
-    void MiddleDrag(QPoint from, QPoint to) {
-        QTest::mousePress(&Surface(), Qt::MiddleButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(Surface().mapToGlobal(to)),
-                         Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
-        QApplication::sendEvent(&Surface(), &move);
-        QTest::mouseRelease(&Surface(), Qt::MiddleButton, {}, to);
-    }
 
     // A GeoTIFF of 4 x 3 cells whose pixels were cut off: GDAL opens it and fails to read it,
     // naming the file.
