@@ -74,10 +74,14 @@ class GridFile : public testing::Test {
     void TearDown() override { std::filesystem::remove_all(directory_); }
 
     std::filesystem::path directory_ = [] {
+        // A parameterised case is named "Case/N": a slash would make a folder inside a folder
+        // that TearDown, removing only the inner one, would leave behind.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         auto path =
             std::filesystem::temp_directory_path() /
             ("grid-reader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+             "-" + name);
         std::filesystem::create_directories(path);
         return path;
     }();
