@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -83,6 +84,37 @@ void BM_RenderElevationOnSurface(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderElevationOnSurface)->Unit(benchmark::kMicrosecond);
+
+// The colour map drawn into the window's own surface against a memcpy of a picture of the same
+// size, in paired rounds: the counter is the median of the per-round ratios.
+void BM_ColourMapToMemcpyInPairedRounds(benchmark::State& state) {
+    const auto grid = bench::LoadSample();
+    window::FormSurface surface;
+    bench::NullProgressBar progress;
+    const QImage& picture = surface.Map().Image();
+    std::vector<uchar> copy(static_cast<std::size_t>(picture.sizeInBytes()));
+    std::vector<double> ratios;
+    std::vector<double> drawn;
+    std::vector<double> copied;
+    for (auto _ : state) {
+        const double draw = bench::SecondsOf([&] {
+            render::RenderElevation(*grid, surface, progress);
+            benchmark::DoNotOptimize(picture.constBits());
+        });
+        const double memcpy = bench::SecondsOf([&] {
+            std::memcpy(copy.data(), picture.constBits(), copy.size());
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+        });
+        ratios.push_back(draw / memcpy);
+        drawn.push_back(draw);
+        copied.push_back(memcpy);
+    }
+    state.counters["colour_map_us"] = bench::Median(drawn) * 1e6;
+    state.counters["memcpy_us"] = bench::Median(copied) * 1e6;
+    state.counters["ratio"] = bench::Median(ratios);
+}
+BENCHMARK(BM_ColourMapToMemcpyInPairedRounds)->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 // The histogram chart drawn on the window's panel (no repaint): 1500 bars and their labels.
 void BM_DrawHistogramChartOnPanel(benchmark::State& state) {

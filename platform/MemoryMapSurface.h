@@ -24,6 +24,10 @@ class MemoryMapSurface final : public MapSurface {
             std::copy(row, row + width, target);
         }
     }
+    void DrawInPlace(int left, int top, int /*width*/, int /*height*/,
+                     const std::function<void(const PixelRows&)>& draw) override {
+        draw(PixelRows{pixels_.data() + Index(left, top), width_, StoreAsIs});
+    }
 
     Color Pixel(int x, int y) const { return pixels_[Index(x, y)]; }
     const std::vector<Color>& Pixels() const { return pixels_; }

@@ -5,10 +5,13 @@
 // A command takes the ones it uses; only the statistics command and the sweeps, which use
 // several, take them bundled.
 
+#include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/Color.h"
+#include "platform/PixelRows.h"
 
 namespace platform {
 
@@ -21,6 +24,16 @@ class MapSurface {
     // to the given colours, row after row, as that many SetPixel calls would. A whole column is
     // a block one pixel wide.
     virtual void SetBlock(int left, int top, int width, std::span<const Color> rows) = 0;
+    // Hands `draw` the rectangle `width` x `height` at (left, top), which it must write whole,
+    // and then shows it: one pass, with no picture between. A surface that keeps its pixels in
+    // memory hands over its own; by default `draw` fills a picture of colours for SetBlock.
+    virtual void DrawInPlace(int left, int top, int width, int height,
+                             const std::function<void(const PixelRows&)>& draw) {
+        std::vector<Color> picture(static_cast<std::size_t>(width) *
+                                   static_cast<std::size_t>(height));
+        draw(PixelRows{picture.data(), width, StoreAsIs});
+        SetBlock(left, top, width, picture);
+    }
 };
 
 // The histogram panel: a pen that moves and draws lines, and text. Anything outside the panel

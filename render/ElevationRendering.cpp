@@ -1,36 +1,38 @@
 #include "render/ElevationRendering.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <vector>
+#include <cstdint>
 
 #include "render/RampColor.h"
+#include "render/TabledColours.h"
 
 namespace render {
+namespace {
+
+// Every cell's colour, straight into the surface's rows; through the palette's table when it
+// has one (every real elevation range), else cell by cell.
+void DrawColourMap(const data::ElevationState& state, const platform::PixelRows& rows) {
+    const std::int64_t rangeMin = state.RangeMin;
+    const RampPalette palette(std::int64_t{state.RangeMax} - rangeMin, state.GrayMode, rows.store);
+    const std::uint32_t background = rows.store(platform::Background);
+    const data::ElevationGridCells& grid = state.ElevationGrid;
+    if (!palette.Table().empty()) {
+        DrawTabledColours(grid, {palette.Table(), state.RangeMin, background}, rows);
+        return;
+    }
+    for (int y = 0; y < data::GridRows; ++y) {
+        std::uint32_t* const row = rows.Row(y);
+        for (int x = 0; x < data::GridColumns; ++x) {
+            row[x] = grid.HasData(x, y) ? palette(grid(x, y) - rangeMin) : background;
+        }
+    }
+}
+
+}  // namespace
 
 void RenderElevation(const data::ElevationState& state, platform::MapSurface& map,
                      platform::ProgressBar& progress) {
-    const std::int64_t rangeMin = state.RangeMin;
-    const RampPalette palette(std::int64_t{state.RangeMax} - rangeMin, state.GrayMode);
-    std::vector<platform::Color> picture(data::GridCellCount);
-    const data::ElevationGridCells& grid = state.ElevationGrid;
-    const bool allData = grid.AllHaveData();
-    // The grid lies column by column and the picture row by row: a band of columns is walked
-    // together, so that each row of the band is one cache line of the picture and each column a
-    // run of the grid.
-    constexpr int kBand = 16;
-    for (int left = 0; left < data::GridColumns; left += kBand) {
-        const int right = std::min(left + kBand, data::GridColumns);
-        for (int y = 0; y < data::GridRows; ++y) {
-            platform::Color* const row =
-                picture.data() + static_cast<std::ptrdiff_t>(y) * data::GridColumns;
-            for (int x = left; x < right; ++x) {
-                row[x] = allData || grid.HasData(x, y) ? palette(grid(x, y) - rangeMin)
-                                                       : platform::Background;
-            }
-        }
-    }
-    map.SetBlock(0, 0, data::GridColumns, picture);
+    map.DrawInPlace(0, 0, data::GridColumns, data::GridRows,
+                    [&state](const platform::PixelRows& rows) { DrawColourMap(state, rows); });
     for (int x = 0; x < data::GridColumns; ++x) {
         progress.SetPosition(x);
     }

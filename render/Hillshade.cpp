@@ -1,7 +1,7 @@
 #include "render/Hillshade.h"
 
 #include <cmath>
-#include <vector>
+#include <cstdint>
 
 #include "render/RampColor.h"
 
@@ -30,19 +30,22 @@ std::int64_t ShadeOffset(std::int64_t rise, double reliefScale) {
 void RenderHillshade(data::ElevationState& state, platform::MapSurface& map, SunDirection sun,
                      double reliefScale) {
     state.GrayMode = true;
-    const RampPalette palette(ShadeSpan, state.GrayMode);
     const auto& grid = state.ElevationGrid;
     constexpr int kWidth = data::GridColumns - 2;
-    std::vector<platform::Color> picture;
-    picture.reserve(std::size_t{kWidth} * (data::GridRows - 2));
-    for (int y = 1; y < data::GridRows - 1; ++y) {
-        for (int x = 1; x < data::GridColumns - 1; ++x) {
-            picture.push_back(grid.HasData(x, y)
-                                  ? palette(ShadeOffset(RiseAcross(grid, x, y, sun), reliefScale))
-                                  : platform::Background);
+    constexpr int kHeight = data::GridRows - 2;
+    // Straight into the surface, row by row, for inner pixel (x, y) at (x - 1, y - 1).
+    map.DrawInPlace(1, 1, kWidth, kHeight, [&](const platform::PixelRows& rows) {
+        const RampPalette palette(ShadeSpan, state.GrayMode, rows.store);
+        const std::uint32_t background = rows.store(platform::Background);
+        for (int y = 1; y <= kHeight; ++y) {
+            std::uint32_t* const row = rows.Row(y - 1) - 1;
+            for (int x = 1; x <= kWidth; ++x) {
+                row[x] = grid.HasData(x, y)
+                             ? palette(ShadeOffset(RiseAcross(grid, x, y, sun), reliefScale))
+                             : background;
+            }
         }
-    }
-    map.SetBlock(1, 1, kWidth, picture);
+    });
     state.GrayMode = false;
 }
 

@@ -57,8 +57,8 @@ platform::Color RampColor(std::int64_t span, std::int64_t offset, bool grayMode)
     return grayMode ? ToGray(color) : color;
 }
 
-RampPalette::RampPalette(std::int64_t span, bool grayMode)
-    : span_(span == 0 ? 1 : span), grayMode_(grayMode) {
+RampPalette::RampPalette(std::int64_t span, bool grayMode, platform::PixelStore store)
+    : span_(span == 0 ? 1 : span), grayMode_(grayMode), store_(store) {
     if (span_ > kLargestTabledSpan) {
         return;
     }
@@ -66,7 +66,7 @@ RampPalette::RampPalette(std::int64_t span, bool grayMode)
     lastIndex_ = std::max<std::int64_t>(span_, 0);
     table_.resize(static_cast<std::size_t>(lastIndex_ + 1));
     for (std::int64_t offset = 0; offset <= lastIndex_; ++offset) {
-        table_[static_cast<std::size_t>(offset)] = RampColor(span_, offset, grayMode_);
+        table_[static_cast<std::size_t>(offset)] = store_(RampColor(span_, offset, grayMode_));
     }
 }
 

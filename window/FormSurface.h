@@ -22,6 +22,10 @@ class FormSurface final : public QWidget, public platform::MapSurface {
     void SetBlock(int left, int top, int width, std::span<const platform::Color> rows) override {
         map_.SetBlock(left, top, width, rows);
     }
+    void DrawInPlace(int left, int top, int width, int height,
+                     const std::function<void(const platform::PixelRows&)>& draw) override {
+        map_.DrawInPlace(left, top, width, height, draw);
+    }
 
     RetainedImage& Map() { return map_; }
     // Whether a drag with the middle button moves the picture (and is told when let go).

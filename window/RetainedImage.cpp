@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <vector>
 
 namespace window {
 
@@ -30,6 +31,24 @@ void RetainedImage::SetBlock(int left, int top, int width, std::span<const platf
     for (int y = 0; y < height; ++y, source += width, line += stride) {
         std::transform(source, source + width, reinterpret_cast<QRgb*>(line) + left, ToArgb);
     }
+    MarkDirty(block);
+}
+
+void RetainedImage::DrawInPlace(int left, int top, int width, int height,
+                                const std::function<void(const platform::PixelRows&)>& draw) {
+    const QRect block(left, top, width, height);
+    if (!image_.rect().contains(block)) {
+        std::vector<platform::Color> colours(static_cast<std::size_t>(width) *
+                                             static_cast<std::size_t>(height));
+        draw(platform::PixelRows{colours.data(), width, platform::StoreAsIs});
+        SetBlock(left, top, width, colours);
+        return;
+    }
+    // bits() detaches once; the rows are then the picture's own.
+    static_assert(sizeof(QRgb) == sizeof(std::uint32_t));
+    const qsizetype stride = image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    auto* first = reinterpret_cast<std::uint32_t*>(image_.bits()) + top * stride + left;
+    draw(platform::PixelRows{first, stride, ToArgb});
     MarkDirty(block);
 }
 

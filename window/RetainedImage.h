@@ -4,9 +4,11 @@
 #include <QImage>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <span>
 
 #include "platform/Color.h"
+#include "platform/PixelRows.h"
 
 namespace window {
 
@@ -29,6 +31,10 @@ class RetainedImage {
     // Sets the rectangle `width` pixels wide at (left, top) to the colours, given row after row;
     // what falls outside is clipped.
     void SetBlock(int left, int top, int width, std::span<const platform::Color> rows);
+    // Hands `draw` the picture's own pixels of the rectangle, to be written whole, and marks
+    // them changed. A rectangle not wholly inside goes through a block of colours, clipped.
+    void DrawInPlace(int left, int top, int width, int height,
+                     const std::function<void(const platform::PixelRows&)>& draw);
     // Sets the pixels (left, y) up to (right - 1, y) to the colour; what falls outside is clipped.
     void SetRow(int y, int left, int right, platform::Color color);
     // Writes `text` in the owner's font, which the screen scale enlarges, with its top-left

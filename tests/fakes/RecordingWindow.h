@@ -29,6 +29,11 @@ class RecordingMap final : public platform::MapSurface {
         writes += static_cast<long>(rows.size());
         image.SetBlock(left, top, width, rows);
     }
+    void DrawInPlace(int left, int top, int width, int height,
+                     const std::function<void(const platform::PixelRows&)>& draw) override {
+        writes += long{width} * height;
+        image.DrawInPlace(left, top, width, height, draw);
+    }
 
     platform::MemoryMapSurface image{data::GridColumns, data::GridRows, kUnpainted};
     long writes = 0;

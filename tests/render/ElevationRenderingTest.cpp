@@ -76,4 +76,54 @@ TEST_F(RenderElevation, RangeEndsAndDegenerateRanges) {
     }
 }
 
+// Elevations below, inside and above the range, cells without data scattered over every band of
+// columns (the narrow last one too), each pixel against the ramp: table-sized spans, a span just
+// too large for a table, and a reversed range.
+TEST_F(RenderElevation, CellsWithAndWithoutDataAgainstTheRamp) {
+    for (int x = 0; x < data::GridColumns; ++x) {
+        for (int y = 0; y < data::GridRows; ++y) {
+            const bool noData = (x * 7 + y * 3) % 11 == 0 || x == data::GridColumns - 1 || y == 0;
+            if (noData) {
+                state->ElevationGrid.SetNoData(x, y);
+            } else {
+                state->ElevationGrid.Set(x, y, (x * 31 + y * 17) % 4000 - 1000);
+            }
+        }
+    }
+    state->ElevationGrid.Set(5, 5, INT32_MIN);
+    state->ElevationGrid.Set(6, 5, INT32_MAX);
+    struct Case {
+        std::int32_t rangeMin, rangeMax;
+        bool gray;
+    };
+    const Case cases[] = {
+        {100, 900, false},
+        {-1000, 2999, true},
+        {0, 0, false},
+        {-40000, 25536, false},
+        {-40000, 25537, true},
+        {1500, 200, false},
+        {INT32_MAX - 50, INT32_MAX, false},
+        {INT32_MIN, INT32_MIN + 70, true},
+    };
+    for (const Case& c : cases) {
+        state->RangeMin = c.rangeMin;
+        state->RangeMax = c.rangeMax;
+        state->GrayMode = c.gray;
+        Render();
+        const std::int64_t span = std::int64_t{c.rangeMax} - c.rangeMin;
+        for (int x = 0; x < data::GridColumns; ++x) {
+            for (int y = 0; y < data::GridRows; ++y) {
+                const platform::Color expected =
+                    state->ElevationGrid.HasData(x, y)
+                        ? render::RampColor(
+                              span, state->ElevationGrid(x, y) - std::int64_t{c.rangeMin}, c.gray)
+                        : platform::Background;
+                ASSERT_EQ(At(x, y), expected)
+                    << c.rangeMin << ".." << c.rangeMax << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 }  // namespace
