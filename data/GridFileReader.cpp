@@ -17,10 +17,6 @@
 namespace data {
 namespace {
 
-std::string SystemError(int error) {
-    return std::strerror(error);
-}
-
 // Owns the file descriptor.
 class FileHandle {
   public:
@@ -53,7 +49,7 @@ int OpenForReading(const std::string& path, std::string& reason) {
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        reason = SystemError(errno);
+        reason = std::strerror(errno);
         return -1;
     }
     if (auto refused = RefuseToReadOpenFile(fd)) {
@@ -104,18 +100,15 @@ bool ReadColumn(NumberScanner& scanner, std::span<std::int32_t> column, ReadRepo
             column[static_cast<std::size_t>(y)] =
                 result == NumberScanner::Result::OutOfRange ? value : 0;
             std::fill(column.begin(), column.begin() + y, 0);
+            report.valuesRead += static_cast<std::int64_t>(column.size()) - 1 - y;
             RecordFailure(report, scanner, result);
             return false;
         }
         column[static_cast<std::size_t>(y)] = value;
-        ++report.valuesRead;
     }
+    report.valuesRead += static_cast<std::int64_t>(column.size());  // once: the report is memory
     return true;
 }
-
-}  // namespace
-
-namespace {
 
 // Follows the whole numbers and whitespace of a file's start, byte by byte: whether anything
 // else came (a decimal point, a letter, a sign without digits after it).
@@ -145,10 +138,6 @@ class WholeNumbersOnly {
     enum class State { Between, Sign, Digits };
     State state_ = State::Between;
 };
-
-}  // namespace
-
-namespace {
 
 // The file's first kClassifiedBytes, or fewer when it ends sooner (`complete`) or when they
 // hold anything but whole numbers and whitespace (`wholeNumbers` false).

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace data {
@@ -38,9 +39,11 @@ NumberScanner::NumberScanner(int fd)
 
 // A number that runs to the end of what is in the buffer, one too big, or a token that is no
 // number. The token still starts at the cursor.
-NumberScanner::Result NumberScanner::UnusualToken(const char* digits, std::from_chars_result read,
-                                                  std::uint32_t magnitude, bool negative,
+NumberScanner::Result NumberScanner::UnusualToken(const char* digits, bool negative,
                                                   std::int32_t& value) {
+    tokenOffset_ = OffsetOf(cur_);
+    std::uint32_t magnitude = 0;
+    std::from_chars_result read = std::from_chars(digits, end_, magnitude);
     if (read.ptr == end_ && !eof_) {
         digits = SkipLeadingZeros(digits);
         read = std::from_chars(digits, end_, magnitude);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,12 +8,12 @@ namespace data {
 
 // Reads whole numbers from a file, one after another, in 64 KiB chunks, taking exactly the six
 // whitespace bytes as separators, whatever the locale says. A number is an optional sign and
-// digits; it ends at the first byte that is no digit, where the next token starts. The sign is
-// taken here and the digits by std::from_chars into an unsigned magnitude: it knows no locale,
-// but it takes no plus sign, and it leaves a number too big unset where the grid saturates it.
+// digits; it ends at the first byte that is no digit, where the next token starts. A plain loop
+// takes the common number, std::from_chars the unusual token (into an unsigned magnitude: it
+// takes no plus sign, and it leaves a number too big unset where the grid saturates it).
 //
 // Every token starts with kLookahead bytes of it, or all the file has left, in the buffer, so
-// std::from_chars sees any number that fits in 32 bits whole. Only a longer run of digits
+// either sees any number that fits in 32 bits whole. Only a longer run of digits
 // reaches the buffer's end: it is out of range, or it starts with zeros, which are passed
 // however many there are.
 class NumberScanner {
@@ -55,8 +54,7 @@ class NumberScanner {
     static constexpr std::uint64_t LimitOf(bool negative) {
         return negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
     }
-    Result UnusualToken(const char* digits, std::from_chars_result read, std::uint32_t magnitude,
-                        bool negative, std::int32_t& value);
+    Result UnusualToken(const char* digits, bool negative, std::int32_t& value);
     Result Take(const char* end, std::uint32_t magnitude, bool negative, std::int32_t& value) {
         value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
         cur_ = end;
@@ -94,27 +92,29 @@ class NumberScanner {
     // Counted while whitespace is passed: the line, and the offset where it started.
     std::int64_t line_ = 1;
     std::int64_t lineStart_ = 0;
-    // The token being read, or the end of the file: where it starts, and after a failure its
+    // An unusual token, or the end of the file: where it starts, and after a failure its
     // first bytes, one more than are shown, so that a longer one is known to be cut.
     std::int64_t tokenOffset_ = 0;
     std::string quoted_;
 };
 
-// The common token, a number whole in the buffer, is read here, where the reading loop inlines
-// it; anything else is an unusual token.
+// The common token, at most 10 digits that end inside the buffer and fit, is read here, inlined
+// in the reading loop; anything else is an unusual token, read again from its start.
 inline NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
     if (!SkipWhitespace()) {
         return AtEndOfFile();
     }
-    tokenOffset_ = OffsetOf(cur_);
     const bool negative = *cur_ == '-';
     const char* const digits = cur_ + (negative || *cur_ == '+');
-    std::uint32_t magnitude = 0;
-    const std::from_chars_result read = std::from_chars(digits, end_, magnitude);
-    if (read.ec != std::errc{} || read.ptr == end_ || magnitude > LimitOf(negative)) {
-        return UnusualToken(digits, read, magnitude, negative, value);
+    const char* end = digits;
+    std::uint64_t magnitude = 0;
+    for (unsigned digit; (digit = static_cast<unsigned char>(*end - '0')) < 10; ++end) {
+        magnitude = magnitude * 10 + digit;  // the NUL after the bytes read ends the loop
     }
-    return Take(read.ptr, magnitude, negative, value);
+    if (end == digits || end == end_ || end - digits > 10 || magnitude > LimitOf(negative)) {
+        return UnusualToken(digits, negative, value);
+    }
+    return Take(end, static_cast<std::uint32_t>(magnitude), negative, value);
 }
 
 // Passes whitespace, counting line breaks, up to a token with its lookahead in the buffer.
@@ -123,6 +123,11 @@ inline NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
 // refill. The count stays in registers while the run lasts: a file of nothing but line breaks
 // then costs little more than one of spaces.
 inline bool NumberScanner::SkipWhitespace() {
+    // The common separator, one space before a token well inside the buffer, costs no count.
+    if (cur_[0] == ' ' && !IsWhitespace(cur_[1]) && end_ - cur_ > kLookahead) {
+        ++cur_;
+        return true;
+    }
     for (;;) {
         const char* p = cur_;  // in a register: the member may alias the bytes read
         std::int64_t breaks = 0;
