@@ -38,11 +38,11 @@ void RenderHillshade(data::ElevationState& state, platform::MapSurface& map, Sun
         const RampPalette palette(ShadeSpan, state.GrayMode, rows.store);
         const std::uint32_t background = rows.store(platform::Background);
         for (int y = 1; y <= kHeight; ++y) {
-            std::uint32_t* const row = rows.Row(y - 1) - 1;
+            std::uint32_t* const row = rows.Row(y - 1);
             for (int x = 1; x <= kWidth; ++x) {
-                row[x] = grid.HasData(x, y)
-                             ? palette(ShadeOffset(RiseAcross(grid, x, y, sun), reliefScale))
-                             : background;
+                row[x - 1] = grid.HasData(x, y)
+                                 ? palette(ShadeOffset(RiseAcross(grid, x, y, sun), reliefScale))
+                                 : background;
             }
         }
     });
