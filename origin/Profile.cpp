@@ -1,7 +1,10 @@
 #include "origin/Profile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 
 #include "origin/LineCells.h"
 #include "origin/StatusText.h"
@@ -92,6 +95,76 @@ void TakeUnits(const RasterFacts& raster, Profile& profile) {
         profile.distanceUnit = raster.transform ? kUnits : kPixels;
         profile.distanceMetres = std::nullopt;
     }
+}
+
+namespace {
+
+// The metres east and north from `a` to `b` (map points), where the ground's unit is known.
+std::optional<std::array<double, 2>> EastNorth(const GridOrigin& origin, const PixelPoint& a,
+                                               const PixelPoint& b) {
+    if (!origin.IsRaster()) {
+        return std::array{(b[0] - a[0]) * GridFileCellMetres, (a[1] - b[1]) * GridFileCellMetres};
+    }
+    const RasterFacts& raster = *origin.raster;
+    if (!raster.transform || !raster.groundUnit) {
+        return std::nullopt;
+    }
+    const GeoTransform& t = *raster.transform;
+    const PixelPoint p = PixelOfMapPoint(origin, a);
+    const PixelPoint q = PixelOfMapPoint(origin, b);
+    const double dx = (q[0] - p[0]) * t[1] + (q[1] - p[1]) * t[2];
+    const double dy = (q[0] - p[0]) * t[4] + (q[1] - p[1]) * t[5];
+    double east = dx * raster.groundUnit->metres;
+    const double north = dy * raster.groundUnit->metres;
+    if (raster.geographic) {
+        const double latitude = t[3] + (p[0] + q[0]) / 2 * t[4] + (p[1] + q[1]) / 2 * t[5];
+        east *= std::cos(std::clamp(latitude, -90.0, 90.0) * std::numbers::pi / 180);
+    }
+    return std::array{east, north};
+}
+
+}  // namespace
+
+std::optional<GroundLine> MeasureOnMap(const GridOrigin& origin,
+                                       const std::vector<PixelPoint>& line) {
+    GroundLine measured;
+    std::array<double, 2> whole{0, 0};
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const auto step = EastNorth(origin, line[i], line[i + 1]);
+        if (!step) {
+            return std::nullopt;
+        }
+        measured.metres += std::hypot((*step)[0], (*step)[1]);
+        whole = {whole[0] + (*step)[0], whole[1] + (*step)[1]};
+    }
+    const double azimuth = std::atan2(whole[0], whole[1]) * 180 / std::numbers::pi;
+    measured.azimuth = azimuth < 0 ? azimuth + 360 : azimuth;
+    return measured;
+}
+
+std::string LengthText(double metres) {
+    char text[48];
+    if (metres < 10000) {
+        std::snprintf(text, sizeof text, "%.0f m", metres);
+    } else {
+        std::snprintf(text, sizeof text, "%.2f km", metres / 1000);
+    }
+    return text;
+}
+
+std::string LineText(const GridOrigin& origin, const std::vector<PixelPoint>& line) {
+    char text[96];
+    if (const auto measured = MeasureOnMap(origin, line)) {
+        std::snprintf(text, sizeof text, "Line %s, azimuth %.0f°",
+                      LengthText(measured->metres).c_str(), measured->azimuth);
+        return text;
+    }
+    double cells = 0;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        cells += std::hypot(line[i + 1][0] - line[i][0], line[i + 1][1] - line[i][1]);
+    }
+    std::snprintf(text, sizeof text, "Line %.1f cells", cells);
+    return text;
 }
 
 ProfileSummary Summarise(const Profile& profile) {

@@ -43,6 +43,22 @@ Profile GridFileProfile(const data::ElevationGridCells& grid,
 // The units a raster's profile is told in, from what the raster says of itself.
 void TakeUnits(const RasterFacts& raster, Profile& profile);
 
+// A line drawn on the map as the status line tells it while it is drawn, before the child has
+// measured it: its length in metres and its azimuth in degrees clockwise from north (grid
+// north for a projected raster), on the plane of the raster's coordinates (a degree of
+// longitude shortened by the cosine of the latitude). Nothing where the ground's unit is not
+// known.
+struct GroundLine {
+    double metres = 0;
+    double azimuth = 0;
+};
+std::optional<GroundLine> MeasureOnMap(const GridOrigin& origin,
+                                       const std::vector<PixelPoint>& line);
+// "Line 1.25 km, azimuth 47°" (or in cells, where the ground is not known).
+std::string LineText(const GridOrigin& origin, const std::vector<PixelPoint>& line);
+// A length for people: metres below 10 km, kilometres above.
+std::string LengthText(double metres);
+
 // What the window says under the plot. Rises and slopes run between neighbouring samples that
 // both have data; a gap breaks them.
 struct ProfilePoint {
