@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "converter/PixelBlocks.h"
 #include "origin/LineCells.h"
 
 namespace converter {
@@ -126,7 +127,8 @@ ProfileSampler::Level ProfileSampler::LevelFor(
 
 // The level's pixel (column, row), north up, as an elevation; nothing for no data or beyond the
 // raster.
-std::optional<double> ProfileSampler::ValueAt(const Level& level, int column, int row) const {
+std::optional<double> ProfileSampler::ValueAt(const Level& level, PixelBlocks& pixels, int column,
+                                              int row) const {
     if (column < 0 || row < 0 || column >= level.width || row >= level.height) {
         return std::nullopt;
     }
@@ -136,9 +138,9 @@ std::optional<double> ProfileSampler::ValueAt(const Level& level, int column, in
         x = std::min(facts_.width - 1, static_cast<int>((column + 0.5) * level.across));
         y = std::min(facts_.height - 1, static_cast<int>((y + 0.5) * level.down));
     }
-    double raw = 0;
-    if (GDALRasterIO(level.band, GF_Read, x, y, 1, 1, &raw, 1, 1, GDT_Float64, 0, 0) != CE_None ||
-        std::isnan(raw) || meaning_.noData.Holds(raw)) {
+    const std::optional<double> read = pixels.Value(x, y);
+    const double raw = read.value_or(0);
+    if (!read || std::isnan(raw) || meaning_.noData.Holds(raw)) {
         return std::nullopt;
     }
     if (masked_) {
@@ -200,12 +202,14 @@ std::variant<SampledProfile, std::string> ProfileSampler::Sample(
     }
 
     SampledProfile profile;
+    PixelBlocks pixels(level.band);
     profile.begins = {static_cast<int>(cells.size()), static_cast<int>(std::lround(level.across)),
                       along.empty() ? 0 : along.back(), geodesic};
     for (std::size_t s = 0; s < cells.size(); ++s) {
         const std::size_t at = chain.sampleAt[s];
         profile.samples.push_back({along[at], chain.points[at][0], chain.points[at][1], grounds[at],
-                                   ValueAt(level, cells[s].column, cells[s].row), lonLats[at]});
+                                   ValueAt(level, pixels, cells[s].column, cells[s].row),
+                                   lonLats[at]});
     }
     return profile;
 }

@@ -17,6 +17,8 @@
 namespace converter {
 
 // A profile's answer: what begins it and its samples, in order along the line.
+class PixelBlocks;
+
 struct SampledProfile {
     exchange::ProfileBegins begins;
     std::vector<exchange::ProfileSample> samples;
@@ -38,7 +40,8 @@ class ProfileSampler {
   private:
     struct Level;
     Level LevelFor(const std::vector<exchange::PixelPoint>& vertices) const;
-    std::optional<double> ValueAt(const Level& level, int column, int row) const;
+    std::optional<double> ValueAt(const Level& level, PixelBlocks& pixels, int column,
+                                  int row) const;
     exchange::GroundPoint GroundOf(const exchange::PixelPoint& pixel) const;
 
     GDALDatasetH dataset_;

@@ -4,6 +4,7 @@
 #include <cpl_string.h>
 #include <gdal.h>
 #include <ogr_srs_api.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -597,6 +598,9 @@ void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE*
     LonLatFinder places(GDALGetSpatialRef(static_cast<GDALDatasetH>(raster.dataset.get())));
     ProfileSampler profiles(static_cast<GDALDatasetH>(raster.dataset.get()), raster.facts,
                             raster.southUp);
+    // A profile's answer runs to hundreds of kilobytes: a wider pipe takes it in one go instead
+    // of waking the viewer for every 64 KB. Where the system refuses, the pipe stays as it is.
+    ::fcntl(::fileno(out), F_SETPIPE_SZ, 1 << 20);
     std::string line;
     for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
         if (c != '\n') {

@@ -123,11 +123,49 @@ void ProfileWindow::ShowProfile(origin::Profile profile, const origin::GridOrigi
     raise();
 }
 
+namespace {
+
+// More points than this in a plot are thinned for drawing: about two for each pixel across.
+constexpr int kMostDrawnPoints = 1600;
+
+// The run's lowest and highest point in each slice `width` wide, in their order, and its ends:
+// the line drawn through them looks as the whole run's would, and draws in a fraction of the
+// time. The samples themselves stay whole for the pointer, the summary and the saves.
+QList<QPointF> Thinned(const QList<QPointF>& run, double width) {
+    if (run.size() <= 2 || width <= 0) {
+        return run;
+    }
+    QList<QPointF> kept{run.front()};
+    qsizetype first = 1;
+    while (first < run.size() - 1) {
+        const double end = run[first].x() + width;
+        qsizetype low = first;
+        qsizetype high = first;
+        qsizetype next = first;
+        for (; next < run.size() - 1 && run[next].x() < end; ++next) {
+            low = run[next].y() < run[low].y() ? next : low;
+            high = run[next].y() > run[high].y() ? next : high;
+        }
+        kept.append(run[std::min(low, high)]);
+        if (low != high) {
+            kept.append(run[std::max(low, high)]);
+        }
+        first = next;
+    }
+    kept.append(run.back());
+    return kept;
+}
+
+}  // namespace
+
 // One line for each run of samples with data, so that no data leaves a gap; a lone sample
 // between gaps is a dot.
 void ProfileWindow::Plot() {
     chart_->removeAllSeries();
     const double scale = DistanceScale();
+    const double slice = profile_.samples.size() > kMostDrawnPoints
+                             ? profile_.begins.length / scale / (kMostDrawnPoints / 2.0)
+                             : 0;
     auto* dots = new QScatterSeries;
     dots->setMarkerSize(4);
     QList<QPointF> run;
@@ -139,7 +177,7 @@ void ProfileWindow::Plot() {
             dots->append(run.front());
         } else if (run.size() > 1) {
             auto* line = new QLineSeries;
-            line->replace(run);
+            line->replace(Thinned(run, slice));
             chart_->addSeries(line);
             line->attachAxis(distanceAxis_);
             line->attachAxis(elevationAxis_);
