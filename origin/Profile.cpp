@@ -167,6 +167,39 @@ std::string LineText(const GridOrigin& origin, const std::vector<PixelPoint>& li
     return text;
 }
 
+namespace {
+
+// The steepest slope between samples at least `run` apart along the line with data all the
+// way: neighbouring samples can lie a fraction of a pixel apart, where a step between two
+// pixels' values would read as a cliff.
+void FindSteepest(const Profile& profile, double run, ProfileSummary& summary) {
+    const auto& s = profile.samples;
+    std::size_t j = 0;
+    std::size_t gapAfter = 0;  // the first sample without data at or after i
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        j = std::max(j, i + 1);
+        gapAfter = std::max(gapAfter, i);
+        while (gapAfter < s.size() && s[gapAfter].value) {
+            ++gapAfter;
+        }
+        while (j < s.size() && s[j].distance - s[i].distance < run) {
+            ++j;
+        }
+        if (!s[i].value || j >= s.size() || j >= gapAfter) {
+            continue;
+        }
+        const double across = s[j].distance - s[i].distance;
+        const double slope = (*s[j].value - *s[i].value) * profile.elevationMetres /
+                             (across * *profile.distanceMetres);
+        if (!summary.steepest || std::abs(slope) > std::abs(*summary.steepest)) {
+            summary.steepest = slope;
+            summary.steepestAt = (s[i].distance + s[j].distance) / 2;
+        }
+    }
+}
+
+}  // namespace
+
 ProfileSummary Summarise(const Profile& profile) {
     ProfileSummary summary;
     const exchange::ProfileSample* previous = nullptr;
@@ -185,17 +218,16 @@ ProfileSummary Summarise(const Profile& profile) {
         if (previous != nullptr) {
             const double rise = *sample.value - *previous->value;
             (rise > 0 ? summary.ascent : summary.descent) += std::abs(rise);
-            const double run = sample.distance - previous->distance;
-            if (run > 0 && profile.distanceMetres) {
-                const double slope =
-                    rise * profile.elevationMetres / (run * *profile.distanceMetres);
-                if (!summary.steepest || std::abs(slope) > std::abs(*summary.steepest)) {
-                    summary.steepest = slope;
-                    summary.steepestAt = (sample.distance + previous->distance) / 2;
-                }
-            }
         }
         previous = &sample;
+    }
+    if (profile.distanceMetres && !profile.samples.empty()) {
+        // A pixel along the line whichever way it runs: twice the length over the samples (a
+        // diagonal crosses a pixel's width in about 1.4 samples' spacing, and a step between
+        // two pixels' values comes once a pixel).
+        FindSteepest(profile,
+                     2 * profile.begins.length / static_cast<double>(profile.samples.size()),
+                     summary);
     }
     return summary;
 }

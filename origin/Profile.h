@@ -59,8 +59,9 @@ std::string LineText(const GridOrigin& origin, const std::vector<PixelPoint>& li
 // A length for people: metres below 10 km, kilometres above.
 std::string LengthText(double metres);
 
-// What the window says under the plot. Rises and slopes run between neighbouring samples that
-// both have data; a gap breaks them.
+// What the window says under the plot. Rises run between neighbouring samples that both have
+// data, slopes between samples about a pixel apart (twice the line's length over its samples)
+// with data between them; a gap breaks both.
 struct ProfilePoint {
     double distance = 0;
     double value = 0;

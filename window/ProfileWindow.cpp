@@ -217,6 +217,11 @@ void ProfileWindow::SetAxes(double length, double lowest, double highest) {
         QStringLiteral("Elevation (%1)").arg(QString::fromStdString(profile_.elevationUnit)));
     distanceAxis_->applyNiceNumbers();
     elevationAxis_->applyNiceNumbers();
+    // Whole numbers where the span is wide enough for them.
+    for (QValueAxis* axis : {distanceAxis_, elevationAxis_}) {
+        axis->setLabelFormat(axis->max() - axis->min() >= 10 ? QStringLiteral("%.0f")
+                                                             : QStringLiteral("%.2f"));
+    }
 }
 
 namespace {

@@ -116,7 +116,8 @@ Profile MadeProfile(const std::vector<std::optional<double>>& values, double ste
 }
 
 // Lowest, highest, ascent and descent over the samples with data; a gap breaks the rises; the
-// steepest slope in the ground's metres, where it is.
+// steepest slope in the ground's metres, where it is: 10 apart, six samples run 50, and a
+// slope runs over 2 * 50 / 6, two samples here, with data all the way (15 to 4).
 TEST(ProfileSummary, CountsRisesBetweenNeighboursWithData) {
     Profile profile = MadeProfile({10, 20, std::nullopt, 15, 3, 4}, 10);
     ProfileSummary summary = Summarise(profile);
@@ -127,15 +128,33 @@ TEST(ProfileSummary, CountsRisesBetweenNeighboursWithData) {
     EXPECT_EQ(summary.highest->distance, 10);
     EXPECT_EQ(summary.ascent, 10 + 1);
     EXPECT_EQ(summary.descent, 12);
-    EXPECT_DOUBLE_EQ(*summary.steepest, -1.2);
-    EXPECT_EQ(summary.steepestAt, 35);
+    EXPECT_DOUBLE_EQ(*summary.steepest, -11.0 / 20);
+    EXPECT_EQ(summary.steepestAt, 40);
 
     profile.elevationMetres = 0.3048;
     profile.distanceMetres = 2;
-    EXPECT_DOUBLE_EQ(*Summarise(profile).steepest, -12 * 0.3048 / 20);
+    EXPECT_DOUBLE_EQ(*Summarise(profile).steepest, -11 * 0.3048 / 40);
     profile.distanceMetres = std::nullopt;
     EXPECT_FALSE(Summarise(profile).steepest);
     EXPECT_FALSE(Summarise(MadeProfile({std::nullopt, std::nullopt}, 5)).lowest);
+}
+
+// Samples a fraction of a pixel apart are not a cliff: the slope runs over about a pixel
+// (twice the length over the samples), never across a gap.
+TEST(ProfileSummary, SlopesRunOverAboutAPixel) {
+    Profile profile = MadeProfile({0, 5, 6, 7}, 1);
+    const double distances[] = {0, 1, 10, 20};
+    for (std::size_t i = 0; i < 4; ++i) {
+        profile.samples[i].distance = distances[i];
+    }
+    profile.begins.length = 20;  // a slope runs over 10 at least
+    ProfileSummary summary = Summarise(profile);
+    ASSERT_TRUE(summary.steepest);
+    EXPECT_DOUBLE_EQ(*summary.steepest, 0.6);
+    EXPECT_DOUBLE_EQ(summary.steepestAt, 5);
+    profile.samples[2].value.reset();
+    summary = Summarise(profile);
+    EXPECT_FALSE(summary.steepest);
 }
 
 TEST(ProfileSummary, FindsTheSampleNearADistanceAndAPlace) {
