@@ -2,9 +2,9 @@
 
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <fcntl.h>
 #include <gdal.h>
 #include <ogr_srs_api.h>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 

@@ -157,7 +157,8 @@ class ProfileWindowTest : public QObject, private testsupport::FormFixture {
         QString whileDragging;
         LeftDrag({100.5, 100.5}, {103.0, 102.0}, [&] { whileDragging = StatusLine().text(); });
         // The readout's cell, as before: no line was drawn.
-        QVERIFY2(whileDragging.startsWith(QStringLiteral("Cell 103, 102 ")), qPrintable(whileDragging));
+        QVERIFY2(whileDragging.startsWith(QStringLiteral("Cell 103, 102 ")),
+                 qPrintable(whileDragging));
         const auto* overlay = Surface().findChild<window::MapOverlay*>();
         QVERIFY(overlay == nullptr || overlay->Line().empty());
         QTest::mouseClick(&Surface(), Qt::LeftButton, {}, QPoint(150, 150));
