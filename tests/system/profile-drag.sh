@@ -45,7 +45,7 @@ count_colour() {
         -opaque "rgb($2,$3,$4)" -colorspace gray -format '%[fx:round(mean*w*h)]' info:
 }
 differ() { ! /usr/bin/compare -metric AE "$1" "$2" null: 2> /dev/null; }
-# map_of FILE: the map's part of a screenshot of the main window, beside it.
+# map_of FILE: the map's region cut from a screenshot of the main window, saved beside it.
 map_of() {
     convert "$1" -crop 492x563+0+0 +repage "${1%.png}-map.png"
     echo "${1%.png}-map.png"
