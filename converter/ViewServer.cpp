@@ -2,6 +2,7 @@
 
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <fcntl.h>
 #include <gdal.h>
 #include <ogr_srs_api.h>
 #include <sys/mman.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "converter/FolderBoundFiles.h"
+#include "converter/ProfileSampler.h"
 #include "converter/RasterDescription.h"
 #include "converter/RasterSource.h"
 #include "converter/Sandbox.h"
@@ -590,10 +592,15 @@ std::optional<SharedGrid> MapShared(int descriptor) {
     return SharedGrid{cells, reinterpret_cast<std::uint8_t*>(cells + data::GridCellCount)};
 }
 
-// Each request line on `in` answered on `out` until `in` closes: a view, or a place.
+// Each request line on `in` answered on `out` until `in` closes: a view, a place or a profile.
 void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE* in,
                     std::FILE* out) {
     LonLatFinder places(GDALGetSpatialRef(static_cast<GDALDatasetH>(raster.dataset.get())));
+    ProfileSampler profiles(static_cast<GDALDatasetH>(raster.dataset.get()), raster.facts,
+                            raster.southUp);
+    // A profile's answer runs to hundreds of kilobytes: a wider pipe takes it in one go instead
+    // of waking the viewer for every 64 KB. Where the system refuses, the pipe stays as it is.
+    ::fcntl(::fileno(out), F_SETPIPE_SZ, 1 << 20);
     std::string line;
     for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
         if (c != '\n') {
@@ -604,6 +611,8 @@ void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE*
             AnswerWithinMemory(raster, *view, grid, out);
         } else if (const auto point = exchange::ParsePlaceRequest(line)) {
             SayLine(out, exchange::PlacedLine(*point, places.LonLatOf(*point)));
+        } else if (const auto profile = exchange::ParseProfileRequest(line)) {
+            SayLine(out, profiles.Answer(*profile));
         } else {
             SayLine(out, exchange::FailedLine("the request is not understood"));
         }

@@ -26,6 +26,10 @@ constexpr char kWarning[] = "warning";
 constexpr char kDatasetFile[] = "dataset-file";
 constexpr char kLonLat[] = "lonlat";
 constexpr char kPlace[] = "place";
+constexpr char kProfile[] = "profile";
+constexpr char kProfileSamples[] = "profile-samples";
+constexpr char kProfileSample[] = "profile-sample";
+constexpr char kNoValue[] = "-";
 
 // Shortest text that reads back as the same double.
 void AppendNumber(std::string& line, double value) {
@@ -149,6 +153,55 @@ std::optional<ChildLine> ParsePlaced(const std::vector<std::string_view>& words)
         placed.lonLat = std::array<double, 2>{numbers[2], numbers[3]};
     }
     return placed;
+}
+
+// The finite numbers of words[from..], or nothing when one is not.
+std::optional<std::vector<double>> NumbersFrom(const std::vector<std::string_view>& words,
+                                               std::size_t from) {
+    std::vector<double> numbers;
+    for (std::size_t i = from; i < words.size(); ++i) {
+        const auto value = NumberOf<double>(words[i]);
+        if (!value) {
+            return std::nullopt;
+        }
+        numbers.push_back(*value);
+    }
+    return numbers;
+}
+
+// `profile-samples COUNT STEP LENGTH GEODESIC`.
+std::optional<ChildLine> ParseProfileBegins(const std::vector<std::string_view>& words) {
+    if (words.size() != 5) {
+        return std::nullopt;
+    }
+    const auto count = NumberOf<int>(words[1]);
+    const auto step = NumberOf<int>(words[2]);
+    const auto length = NumberOf<double>(words[3]);
+    const auto geodesic = NumberOf<int>(words[4]);
+    if (!count || !step || !length || !geodesic || *count < 0 || *step < 1 || *length < 0 ||
+        (*geodesic != 0 && *geodesic != 1)) {
+        return std::nullopt;
+    }
+    return ProfileBegins{*count, *step, *length, *geodesic == 1};
+}
+
+// `profile-sample DISTANCE COLUMN ROW X Y VALUE [LON LAT]`, VALUE a number or `-`.
+std::optional<ChildLine> ParseProfileSample(const std::vector<std::string_view>& words) {
+    if (words.size() != 7 && words.size() != 9) {
+        return std::nullopt;
+    }
+    const auto place = NumbersFrom({words.begin(), words.begin() + 6}, 1);
+    const auto lonLat = NumbersFrom(words, 7);
+    const auto value = NumberOf<double>(words[6]);
+    if (!place || !lonLat || (!value && words[6] != kNoValue)) {
+        return std::nullopt;
+    }
+    const std::vector<double>& p = *place;
+    ProfileSample sample{p[0], p[1], p[2], {p[3], p[4]}, value, std::nullopt};
+    if (lonLat->size() == 2) {
+        sample.lonLat = std::array<double, 2>{(*lonLat)[0], (*lonLat)[1]};
+    }
+    return sample;
 }
 
 // METRES NAME: a finite, positive length and a name.
@@ -324,6 +377,41 @@ std::string PlaceRequestLine(const GroundPoint& point) {
     return PointLine(kPlace, point);
 }
 
+std::string ProfileBeginsLine(const ProfileBegins& begins) {
+    std::string line = std::string(kProfileSamples) + ' ' + std::to_string(begins.count) + ' ' +
+                       std::to_string(begins.step);
+    AppendNumber(line, begins.length);
+    return line + (begins.geodesic ? " 1" : " 0");
+}
+
+std::string ProfileSampleLine(const ProfileSample& sample) {
+    std::string line = kProfileSample;
+    for (const double value :
+         {sample.distance, sample.column, sample.row, sample.ground.x, sample.ground.y}) {
+        AppendNumber(line, value);
+    }
+    if (sample.value) {
+        AppendNumber(line, *sample.value);
+    } else {
+        line += ' ';
+        line += kNoValue;
+    }
+    if (sample.lonLat) {
+        AppendNumber(line, (*sample.lonLat)[0]);
+        AppendNumber(line, (*sample.lonLat)[1]);
+    }
+    return line;
+}
+
+std::string ProfileRequestLine(const ProfileRequest& request) {
+    std::string line = kProfile;
+    for (const PixelPoint& vertex : request.vertices) {
+        AppendNumber(line, vertex[0]);
+        AppendNumber(line, vertex[1]);
+    }
+    return line;
+}
+
 std::optional<ChildLine> ParseChildLine(std::string_view line) {
     if (line == kReady) {
         return Ready{};
@@ -337,6 +425,12 @@ std::optional<ChildLine> ParseChildLine(std::string_view line) {
     }
     if (words[0] == kLonLat) {
         return ParsePlaced(words);
+    }
+    if (words[0] == kProfileSamples) {
+        return ParseProfileBegins(words);
+    }
+    if (words[0] == kProfileSample) {
+        return ParseProfileSample(words);
     }
     return ParseNumbers(words[0], words);
 }
@@ -374,6 +468,24 @@ std::optional<GroundPoint> ParsePlaceRequest(std::string_view line) {
         return std::nullopt;
     }
     return GroundPoint{*x, *y};
+}
+
+std::optional<ProfileRequest> ParseProfileRequest(std::string_view line) {
+    const auto words = Words(line);
+    const std::size_t numbers = words.empty() ? 0 : words.size() - 1;
+    if (words.empty() || words[0] != kProfile || numbers % 2 != 0 || numbers < 4 ||
+        numbers > 2 * static_cast<std::size_t>(ProfileMostVertices)) {
+        return std::nullopt;
+    }
+    const auto values = NumbersFrom(words, 1);
+    if (!values) {
+        return std::nullopt;
+    }
+    ProfileRequest request;
+    for (std::size_t i = 0; i < values->size(); i += 2) {
+        request.vertices.push_back({(*values)[i], (*values)[i + 1]});
+    }
+    return request;
 }
 
 }  // namespace exchange

@@ -49,6 +49,22 @@
 // cells and after them COUNT bytes, one a cell in the same order: DataFlag where the cell has
 // data, NoDataFlag where it has none (the band's no-data value, a value that is not a number, a
 // masked pixel, and every cell beyond the view); a cell without data is 0.
+// A profile along a line is asked for as
+//     profile C1 R1 C2 R2 ...                 the line's vertices (2 to ProfileMostVertices)
+//                                             in raster pixels from the top-left corner, north
+//                                             up as the views are, column before row
+// and answered with
+//     profile-samples COUNT STEP LENGTH GEODESIC
+// followed by COUNT lines, one for each pixel the line crosses, in order along it:
+//     profile-sample DISTANCE COLUMN ROW X Y VALUE [LON LAT]
+// STEP is the raster pixels a sample stands for each way: 1 at the raster's own resolution,
+// more when a line crossing more than ProfileMostSamples pixels is read through an overview.
+// LENGTH is the line's whole length and DISTANCE the sample's along it, in metres on the
+// raster's ellipsoid when GEODESIC is 1, else in the raster's coordinates (in pixels when it has
+// no georeferencing). COLUMN ROW is where the line runs through the sample's pixel (the middle
+// of its passage), X Y the same point in the raster's coordinates, VALUE the pixel's elevation
+// or `-` for no data (beyond the raster too), LON LAT its longitude and latitude when known.
+// A profile that cannot be read is answered `failed REASON`.
 // The child ends when its standard input closes.
 
 #include <array>
@@ -73,6 +89,9 @@ enum ExitCode : int {
 };
 
 inline constexpr int ProgressScale = 1000;  // progress lines count thousandths
+
+inline constexpr int ProfileMostVertices = 1000;
+inline constexpr int ProfileMostSamples = 100000;
 
 inline constexpr std::uint8_t DataFlag = 1;
 inline constexpr std::uint8_t NoDataFlag = 0;
@@ -179,9 +198,32 @@ struct Placed {
     std::optional<std::array<double, 2>> lonLat;  // longitude, latitude
     bool operator==(const Placed&) const = default;
 };
-using ChildLine =
-    std::variant<RasterSize, GeoTransform, Geographic, Ready, Progress, CellsFollow, ViewFailed,
-                 CrsName, CrsWkt, GroundUnit, ElevationUnit, Warning, DatasetFile, Placed>;
+struct ProfileBegins {
+    int count = 0;
+    int step = 1;
+    double length = 0;
+    bool geodesic = false;
+    bool operator==(const ProfileBegins&) const = default;
+};
+struct ProfileSample {
+    double distance = 0;
+    double column = 0;
+    double row = 0;
+    GroundPoint ground;
+    std::optional<double> value;                  // nothing for no data
+    std::optional<std::array<double, 2>> lonLat;  // longitude, latitude
+    bool operator==(const ProfileSample&) const = default;
+};
+using ChildLine = std::variant<RasterSize, GeoTransform, Geographic, Ready, Progress, CellsFollow,
+                               ViewFailed, CrsName, CrsWkt, GroundUnit, ElevationUnit, Warning,
+                               DatasetFile, Placed, ProfileBegins, ProfileSample>;
+
+// A line through the raster's pixels (column, row), as a profile request names it.
+using PixelPoint = std::array<double, 2>;
+struct ProfileRequest {
+    std::vector<PixelPoint> vertices;
+    bool operator==(const ProfileRequest&) const = default;
+};
 
 // Each line without its line break.
 std::string RasterSizeLine(int width, int height);
@@ -200,6 +242,9 @@ std::string DatasetFileLine(std::string_view path);
 std::string PlacedLine(const GroundPoint& point, std::optional<std::array<double, 2>> lonLat);
 std::string ViewRequestLine(const ViewRequest& request);
 std::string PlaceRequestLine(const GroundPoint& point);
+std::string ProfileBeginsLine(const ProfileBegins& begins);
+std::string ProfileSampleLine(const ProfileSample& sample);
+std::string ProfileRequestLine(const ProfileRequest& request);
 
 // A line read back, or nothing when it is none of the above (or its numbers are not finite).
 std::optional<ChildLine> ParseChildLine(std::string_view line);
@@ -207,5 +252,7 @@ std::optional<ChildLine> ParseChildLine(std::string_view line);
 std::optional<ViewRequest> ParseViewRequest(std::string_view line, int mostColumns, int mostRows);
 // A place request with a finite point.
 std::optional<GroundPoint> ParsePlaceRequest(std::string_view line);
+// A profile request of 2 to ProfileMostVertices finite vertices.
+std::optional<ProfileRequest> ParseProfileRequest(std::string_view line);
 
 }  // namespace exchange

@@ -10,6 +10,7 @@ packages=(
     xvfb xdotool imagemagick x11-utils libx11-dev
     libgdal-dev gdal-bin desktop-file-utils libseccomp-dev zip
     qt6-image-formats-plugins librsvg2-bin
+    libproj-dev qt6-charts-dev qt6-svg-dev libqt6svg6-dev
 )
 
 missing=()

@@ -109,6 +109,30 @@ bool GridOpening::RequestPlace(const exchange::GroundPoint& point) {
     return session_ && origin_.IsRaster() && session_->RequestPlace(point);
 }
 
+std::variant<origin::Profile, QString> GridOpening::ReadProfile(
+    const std::vector<origin::PixelPoint>& line) {
+    exchange::ProfileRequest request;
+    for (const origin::PixelPoint& point : line) {
+        request.vertices.push_back(origin::PixelOfMapPoint(origin_, point));
+    }
+    if (!origin_.IsRaster()) {
+        return origin::GridFileProfile(state_.ElevationGrid, request.vertices);
+    }
+    if (!session_ || session_->Waiting()) {
+        return QStringLiteral("the raster is busy");
+    }
+    ProfileAnswer answer;
+    const RasterSession::Outcome outcome = session_->ReadProfile(request, answer);
+    if (outcome.kind != RasterSession::Outcome::Kind::Done) {
+        return outcome.reason.isEmpty() ? QStringLiteral("it was cancelled") : outcome.reason;
+    }
+    origin::Profile profile;
+    profile.begins = answer.begins;
+    profile.samples = std::move(answer.samples);
+    origin::TakeUnits(*origin_.raster, profile);
+    return profile;
+}
+
 void GridOpening::Cancel() {
     for (const auto& session : {opening_, session_}) {
         if (session && session->Waiting()) {

@@ -3,9 +3,12 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <variant>
+#include <vector>
 
 #include "data/ElevationState.h"
 #include "origin/GridOrigin.h"
+#include "origin/Profile.h"
 #include "platform/WindowOperations.h"
 #include "window/RasterSession.h"
 
@@ -56,6 +59,9 @@ class GridOpening final : public MapPlaces {
     void SetPlaceListener(std::function<void(const PlaceAnswer&)> listener) {
         placeListener_ = std::move(listener);
     }
+    // The profile along a line of map points (cells from the map's top-left corner): a
+    // raster's sampled by its child, a grid file's from its cells; or why there is none.
+    std::variant<origin::Profile, QString> ReadProfile(const std::vector<origin::PixelPoint>& line);
 
   private:
     bool OpenRaster(const QString& file);

@@ -219,7 +219,8 @@ PictureTarget TargetFor(const QString& chosen) {
                          world, sidecar};
 }
 
-std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::GridOrigin& origin) {
+// The files on the map that no save may replace: the file itself and its dataset's.
+static std::vector<data::KeptFile> KeptFilesOf(const origin::GridOrigin& origin) {
     std::vector<data::KeptFile> kept;
     if (!origin.source.empty()) {
         kept.push_back({origin.source, origin.IsRaster() ? "the open raster itself"
@@ -230,6 +231,30 @@ std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::G
             kept.push_back({file, "a file of the open raster's dataset"});
         }
     }
+    return kept;
+}
+
+QString FollowedName(const QString& name) {
+    return Followed(name);
+}
+
+std::optional<QString> RefuseSingleFile(const QString& file, const origin::GridOrigin& origin) {
+    return RefusePictureFile(file, KeptFilesOf(origin), origin);
+}
+
+std::optional<QString> SaveWholeFile(const QString& file, const QByteArray& bytes) {
+    std::vector<data::StagedFile> staged;
+    if (const int error = Stage(file, bytes, staged); error != 0) {
+        return ErrorText(error);
+    }
+    if (const int error = staged.front().Commit(); error != 0) {
+        return ErrorText(error);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> RefuseTarget(const PictureTarget& target, const origin::GridOrigin& origin) {
+    std::vector<data::KeptFile> kept = KeptFilesOf(origin);
     if (const auto refused = RefusePictureFile(target.picture, kept, origin)) {
         return refused;
     }

@@ -84,6 +84,14 @@ std::optional<QString> ReplaceQuestion(const PictureTarget& target, bool georefe
 std::optional<QString> SavePicture(const QImage& picture, const PictureTarget& target,
                                    const std::optional<PicturePlace>& place);
 
+// A file saved alone (a profile's text or plot), under the same rules as a picture: its name
+// with links followed, why it may not be written there (RefuseTarget's rules for the picture),
+// and the write, whole and flushed before it replaces what stands there. The reason of a
+// failure, or nothing.
+QString FollowedName(const QString& name);
+std::optional<QString> RefuseSingleFile(const QString& file, const origin::GridOrigin& origin);
+std::optional<QString> SaveWholeFile(const QString& file, const QByteArray& bytes);
+
 // Qt's own save dialog for a picture, kept for the whole run like the Open dialog, and the
 // question before files are replaced. A test answers both through AnswerWith and ConfirmWith.
 class TSaveDialog {

@@ -254,6 +254,21 @@ RasterSession::Outcome RasterSession::ReadView(const exchange::ViewRequest& view
     return outcome;
 }
 
+RasterSession::Outcome RasterSession::ReadProfile(const exchange::ProfileRequest& request,
+                                                  ProfileAnswer& profile) {
+    if (!process_ || process_->state() != QProcess::Running) {
+        return {Outcome::Kind::Failed, QStringLiteral("the raster is no longer open")};
+    }
+    profile_ = {};
+    process_->write(QByteArray::fromStdString(exchange::ProfileRequestLine(request) + '\n'));
+    const Outcome outcome = Wait(Awaiting::Profile);
+    if (outcome.kind == Outcome::Kind::Done) {
+        profile = std::move(profile_);
+    }
+    profile_ = {};
+    return outcome;
+}
+
 bool RasterSession::RequestPlace(const exchange::GroundPoint& point) {
     // The child would answer a point that is not a number with `failed`, which a view waiting
     // meanwhile would take for its own answer.
@@ -404,6 +419,16 @@ void RasterSession::TakeLine(const QByteArray& line) {
                     placesAsked_.pop_front();
                 }
                 AnswerPlace({placed, false});
+            },
+            [this](const exchange::ProfileBegins& begins) {
+                profile_ = {begins, {}};
+                answered_ = awaiting_ == Awaiting::Profile && begins.count == 0;
+            },
+            [this](const exchange::ProfileSample& sample) {
+                profile_.samples.push_back(sample);
+                answered_ =
+                    awaiting_ == Awaiting::Profile &&
+                    profile_.samples.size() == static_cast<std::size_t>(profile_.begins.count);
             },
         },
         *parsed);

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "exchange/ViewerExchange.h"
 #include "platform/WindowOperations.h"
@@ -26,6 +27,12 @@ struct PlaceAnswer {
     exchange::Placed placed;
     bool lost = false;
     bool operator==(const PlaceAnswer&) const = default;
+};
+
+// The child's answer to a profile request: what begins it, then its samples.
+struct ProfileAnswer {
+    exchange::ProfileBegins begins;
+    std::vector<exchange::ProfileSample> samples;
 };
 
 // The converter program beside the viewer (installed, or in the build tree), else on PATH;
@@ -73,13 +80,16 @@ class RasterSession {
     void SetPlaceListener(std::function<void(const PlaceAnswer&)> listener) {
         placeListener_ = std::move(listener);
     }
+    // The profile along `request`'s line, sampled by the child from the raster itself, into
+    // `profile`; left as it was unless the outcome is Done. Starts no child of its own.
+    Outcome ReadProfile(const exchange::ProfileRequest& request, ProfileAnswer& profile);
     // Ends the child and whatever waits on it.
     void Cancel();
     // True while a Start or a ReadView waits for the child.
     bool Waiting() const { return loop_ != nullptr; }
 
   private:
-    enum class Awaiting { Nothing, Facts, Cells };
+    enum class Awaiting { Nothing, Facts, Cells, Profile };
 
     bool ShareCells();
     bool SharedMemoryWhole() const;
@@ -105,6 +115,7 @@ class RasterSession {
     exchange::RasterFacts facts_;
     std::function<void(const PlaceAnswer&)> placeListener_;
     std::deque<exchange::GroundPoint> placesAsked_;  // out, in the order they were asked
+    ProfileAnswer profile_;                          // the profile being read
     // The memory the child writes a view's cells into, the grid's size, and their data flags
     // after them.
     int cellsDescriptor_ = -1;

@@ -24,6 +24,7 @@
 #include "ui_Unit1.h"
 #include "window/LocalName.h"
 #include "window/MessageBox.h"
+#include "window/ProfileController.h"
 
 namespace window {
 namespace {
@@ -90,6 +91,11 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
     ApplyRanges();
     ApplyFonts();
     ConnectHandlers();
+    profile_ = new ProfileController(*this, *ui_->Surface, *ui_->StatusLine, opening_,
+                                     [this](const QString& title, const QString& message) {
+                                         FlushDrawing();
+                                         presentMessage_(title, message);
+                                     });
     ConnectShortcuts();
     setAcceptDrops(true);
     // The stored layout keeps only the size of the window; its place is asked for here, and
@@ -188,8 +194,10 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::ConnectShortcuts() {
     // Escape ends a conversion that takes too long (a huge raster, or one whose reading hangs).
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            &TForm1::CancelConversions);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &TForm1::CancelConversions);
+    // It also drops a profile's line being drawn.
+    connect(escape, &QShortcut::activated, profile_, &ProfileController::Cancel);
     connect(new QShortcut(QKeySequence::Open, this), &QShortcut::activated, ui_->ButtonOpenFile,
             &QPushButton::click);
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
@@ -245,6 +253,7 @@ void TForm1::OpenGrid(const std::optional<QString>& file) {
     if (file) {
         opening_.Open(*file);
         ui_->Surface->SetMovable(opening_.Origin().IsRaster());
+        profile_->Clear();
         ApplyRanges();
         statusLine_.Reset();
         statusLine_.Refresh();
@@ -505,6 +514,7 @@ void TForm1::MoveView(const char* name, const ViewMove& move) {
     if (opening_.ShowView(next, tellFailure)) {
         RedrawLastDrawing();
         statusLine_.Refresh();
+        profile_->ViewMoved();
     }
 }
 

@@ -26,6 +26,8 @@ class TForm1;
 
 namespace window {
 
+class ProfileController;
+
 // The main window. Its handlers carry the names of the events they answer and call the plain
 // commands, which reach the window only through the window operations it implements.
 class TForm1 final : public QWidget {
@@ -48,6 +50,8 @@ class TForm1 final : public QWidget {
     void OpenNamedFile(const QString& file);
     // Where the grid on the map came from, and which view of a raster it holds.
     const origin::GridOrigin& Origin() const { return opening_.Origin(); }
+    // The line drawn on the map and the profile window (tests).
+    ProfileController& Profile() { return *profile_; }
 
     // The window's command buttons: the control (by its object name in the stored layout),
     // and the handler its click runs. The connections and the tests' lists of
@@ -142,6 +146,7 @@ class TForm1 final : public QWidget {
     MessagePresenter presentMessage_;
     GridOpening opening_;
     StatusLine statusLine_;
+    ProfileController* profile_ = nullptr;  // a child of the window
     // The picture that a move of the view draws again over the new cells.
     enum class Drawing { Color, Gray, SunUpperLeft, SunUpperRight, ContourBand };
     Drawing lastDrawing_ = Drawing::Color;

@@ -109,4 +109,47 @@ TEST(ViewerExchange, MalformedFactAndPlaceLinesAreRefused) {
     EXPECT_FALSE(ParseViewRequest("place 1 2", 492, 563));
 }
 
+// A profile's lines: numbers to the last bit, a sample without data or place as written.
+TEST(ViewerExchange, ProfileLinesReadBackAsWritten) {
+    const ProfileSample full{12345.678901234567,  10.5,   1 / 3.0,
+                             {500000.1, 4e6 / 7}, -12.25, std::array{-119.25, 36.6 + 1e-12}};
+    const ProfileSample bare{0, -3.5, 1e6, {-1, 2}, std::nullopt, std::nullopt};
+    const struct {
+        std::string line;
+        ChildLine read;
+    } cases[] = {
+        {ProfileBeginsLine({5021, 1, 98765.4321, true}), ProfileBegins{5021, 1, 98765.4321, true}},
+        {ProfileBeginsLine({0, 16, 0, false}), ProfileBegins{0, 16, 0, false}},
+        {ProfileSampleLine(full), full},
+        {ProfileSampleLine(bare), bare},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseChildLine(c.line), c.read) << c.line;
+    }
+    const ProfileRequest request{{{0.5, 0.5}, {3600.25, 1 / 7.0}, {-20, 4000}}};
+    EXPECT_EQ(ParseProfileRequest(ProfileRequestLine(request)), request);
+}
+
+TEST(ViewerExchange, MalformedProfileLinesAreRefused) {
+    for (const char* line :
+         {"profile-samples", "profile-samples 1 1 5", "profile-samples -1 1 5 1",
+          "profile-samples 1 0 5 1", "profile-samples 1 1 -5 1", "profile-samples 1 1 5 2",
+          "profile-samples 1 1 nan 1", "profile-sample 1 2 3 4 5", "profile-sample 1 2 3 4 5 x",
+          "profile-sample 1 2 3 4 5 6 7", "profile-sample 1 2 3 4 5 6 7 8 9",
+          "profile-sample 1 2 3 4 inf 6", "profile-sample 1 2 3 4 5 -- 7 8",
+          "profile-sample 1 2 3 4 5 6 7 nan"}) {
+        EXPECT_FALSE(ParseChildLine(line)) << line;
+    }
+    std::string tooMany = "profile";
+    for (int i = 0; i <= ProfileMostVertices; ++i) {
+        tooMany += " 1 2";
+    }
+    for (const std::string line : {"profile", "profile 1 2", "profile 1 2 3", "profile 1 2 3 nan",
+                                   "profiles 1 2 3 4", "profile 1 2 3 x", "place 1 2"}) {
+        EXPECT_FALSE(ParseProfileRequest(line)) << line;
+    }
+    EXPECT_FALSE(ParseProfileRequest(tooMany));
+    EXPECT_TRUE(ParseProfileRequest(tooMany.substr(0, tooMany.size() - 4)));
+}
+
 }  // namespace
