@@ -623,10 +623,13 @@ static std::string SourceFromInput(std::FILE* in) {
 }
 
 int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std::FILE* out) {
-    const std::string source = named == exchange::SourceOnInput ? SourceFromInput(in) : named;
+    // GDAL's drivers are registered while the name is awaited, which a child started ahead of
+    // its raster's choice does long before: this reads only the system's own files, and nothing
+    // a raster names is opened before the sandbox is in place.
     PrepareGdal();
     CPLSetErrorHandler(RecordOutOfMemory);
     RestrictGdalForUntrustedRasters();
+    const std::string source = named == exchange::SourceOnInput ? SourceFromInput(in) : named;
     const std::vector<std::string> folders = SourceFolders(source);
     const SandboxState sandbox = EnterSandbox(folders);
     if (!sandbox.kernelBoundsFiles) {
