@@ -37,8 +37,11 @@ std::shared_ptr<RasterSession> ChildAhead::SessionFor(const QString& program,
     if (!program_.isEmpty()) {
         program_ = program;  // the next child runs the program last asked for
     }
-    StartSoon();
     return session;
+}
+
+void ChildAhead::Replenish() {
+    StartSoon();
 }
 
 void ChildAhead::StartSoon() {

@@ -11,10 +11,11 @@ namespace window {
 
 // A converter child started before its raster is chosen: starting a program that links GDAL
 // spends most of its time in the dynamic linker, which the Open then no longer waits for. One
-// child waits at a time, started a moment after the window's start and after each one taken,
-// once the event loop runs again, so that neither the window's start nor an Open shares its
-// time with it. It waits unsandboxed only until it is told its source. Ending this ends the
-// child waiting, with its shared memory.
+// child waits at a time. It is started a moment after the window's start and after each Open
+// that took one, by a timer, so that it links neither beside the window's first paint nor
+// beside the Open's read (the nested event loops of a read would fire a timer started sooner).
+// It waits unsandboxed only until it is told its source. Ending this ends the child waiting,
+// with its shared memory.
 class ChildAhead {
   public:
     explicit ChildAhead(platform::ProgressBar& progress);
@@ -25,8 +26,11 @@ class ChildAhead {
     // and starts none.
     void KeepWaiting(const QString& program);
     // A session for `source` run by `program`: the child waiting when it runs that program,
-    // else a session not yet started. Another child is started soon after.
+    // else a session not yet started.
     std::shared_ptr<RasterSession> SessionFor(const QString& program, const QString& source);
+    // Starts another child soon, when none waits: called once an Open is done, so that the
+    // child links after the picture rather than beside the Open's own read.
+    void Replenish();
     // The child waiting, if any (tests).
     const RasterSession* Waiting() const { return waiting_.get(); }
 

@@ -41,9 +41,11 @@ GridOpening::~GridOpening() = default;
 void GridOpening::Open(const QString& file) {
     Cancel();
     if (data::ClassifyFile(LocalName(file)) == data::FileKind::Other && OpenRaster(file)) {
+        ahead_.Replenish();
         return;
     }
     ReadGridFile(file);
+    ahead_.Replenish();  // a file GDAL did not know took the child waiting
 }
 
 // True when the raster settled the Open: its whole view read, ended, or its failure told, the
