@@ -15,27 +15,12 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "HgtTile.h"
 #include "SrtmTile.h"
 #include "data/ElevationState.h"
 #include "window/Unit1.h"
 
 namespace {
-
-// The tile with no data as a raw SRTM .hgt (its name places it at 0 N, 0 E).
-const std::string& HgtTile() {
-    static const std::string path = [] {
-        const std::string file = (bench::Folder() / "N00E000.hgt").string();
-        const std::string command =
-            "gdal_translate -q -of SRTMHGT -a_srs EPSG:4326 -a_ullr -0.000138889 1.000138889 "
-            "1.000138889 -0.000138889 " +
-            bench::TileWithNoData() + " " + file;
-        if (std::system(command.c_str()) != 0) {
-            throw std::runtime_error("cannot make " + file);
-        }
-        return file;
-    }();
-    return path;
-}
 
 // The events of `milliseconds`, as an idle window takes them.
 void Idle(int milliseconds) {
@@ -76,7 +61,7 @@ class StartedForm {
 // order alternates. Each window then idles long enough for its child to start, so that a child
 // still linking from one round falls on the next round's start, of either kind.
 void BM_StartWithChildAheadAgainstWithout(benchmark::State& state) {
-    const QString file = QString::fromStdString(HgtTile());
+    const QString file = QString::fromStdString(bench::HgtTile());
     std::vector<double> ratios;
     std::vector<double> ahead;
     std::vector<double> without;
@@ -117,7 +102,7 @@ void TranslateNearest(const std::string& path) {
 // (the window idled before the click, as it does while a person chooses), with a child started
 // by the click, and GDAL's nearest translate in this process, in paired rounds.
 void BM_OpenHgtWithChildAheadAgainstColdAndTranslate(benchmark::State& state) {
-    const std::string& path = HgtTile();
+    const std::string& path = bench::HgtTile();
     const QString file = QString::fromStdString(path);
     StartedForm withChild(true, file);
     StartedForm cold(false, file);
