@@ -55,12 +55,13 @@ bool PixelMasked(int column, int row) {
 
 // The raster as a GeoTIFF, its rows stored from the north, or from the south (its geotransform
 // then steps north from its first row).
-void MakeRaster(const QString& path, const RasterKind& kind, bool southUp) {
+void MakeRaster(const QString& path, const RasterKind& kind, bool southUp, int width = kWidth,
+                int height = kHeight) {
     GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), path.toUtf8().constData(),
-                                      kWidth, kHeight, 1, kind.type, nullptr);
+                                      width, height, 1, kind.type, nullptr);
     double transform[6] = {500000, 30, 0, 4000000, 0, -30};
     if (southUp) {
-        transform[3] = 4000000 - 30.0 * kHeight;
+        transform[3] = 4000000 - 30.0 * height;
         transform[5] = 30;
     }
     GDALSetGeoTransform(dataset, transform);
@@ -68,23 +69,23 @@ void MakeRaster(const QString& path, const RasterKind& kind, bool southUp) {
     if (kind.declaresNoData) {
         GDALSetRasterNoDataValue(band, kNoData);
     }
-    std::vector<double> values(static_cast<std::size_t>(kWidth) * kHeight);
+    std::vector<double> values(static_cast<std::size_t>(width) * height);
     std::vector<std::uint8_t> mask(values.size());
-    for (int row = 0; row < kHeight; ++row) {
-        const int stored = southUp ? kHeight - 1 - row : row;
-        for (int column = 0; column < kWidth; ++column) {
-            const auto at = static_cast<std::size_t>(stored) * kWidth + column;
+    for (int row = 0; row < height; ++row) {
+        const int stored = southUp ? height - 1 - row : row;
+        for (int column = 0; column < width; ++column) {
+            const auto at = static_cast<std::size_t>(stored) * width + column;
             values[at] = PixelValue(kind, column, row);
             mask[at] = PixelMasked(column, row) ? 0 : 255;
         }
     }
-    if (GDALRasterIO(band, GF_Write, 0, 0, kWidth, kHeight, values.data(), kWidth, kHeight,
-                     GDT_Float64, 0, 0) != CE_None) {
+    if (GDALRasterIO(band, GF_Write, 0, 0, width, height, values.data(), width, height, GDT_Float64,
+                     0, 0) != CE_None) {
         qFatal("cannot write the raster");
     }
     if (kind.masked && (GDALCreateMaskBand(band, GMF_PER_DATASET) != CE_None ||
-                        GDALRasterIO(GDALGetMaskBand(band), GF_Write, 0, 0, kWidth, kHeight,
-                                     mask.data(), kWidth, kHeight, GDT_Byte, 0, 0) != CE_None)) {
+                        GDALRasterIO(GDALGetMaskBand(band), GF_Write, 0, 0, width, height,
+                                     mask.data(), width, height, GDT_Byte, 0, 0) != CE_None)) {
         qFatal("cannot write the mask");
     }
     GDALClose(dataset);
@@ -103,8 +104,10 @@ double ReadOne(GDALRasterBandH band, double left, double top, double width, doub
     extra.dfYSize = height;
     const int x = static_cast<int>(std::floor(left));
     const int y = static_cast<int>(std::floor(top));
-    const int right = std::min(kWidth, static_cast<int>(std::ceil(left + width)));
-    const int bottom = std::min(kHeight, static_cast<int>(std::ceil(top + height)));
+    const int right =
+        std::min(GDALGetRasterBandXSize(band), static_cast<int>(std::ceil(left + width)));
+    const int bottom =
+        std::min(GDALGetRasterBandYSize(band), static_cast<int>(std::ceil(top + height)));
     double value = 0;
     if (GDALRasterIOEx(band, GF_Read, x, y, right - x, bottom - y, &value, 1, 1, GDT_Float64, 0, 0,
                        &extra) != CE_None) {
@@ -159,6 +162,35 @@ Q_DECLARE_METATYPE(exchange::ViewRequest)
 class ViewCellsTest : public QObject {
     Q_OBJECT
 
+  private:
+    // The child's cells of `view` of `raster`, each against the reference's.
+    static void VerifyCells(const QString& raster, const ReferenceCells& reference,
+                            const exchange::ViewRequest& view) {
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), raster, progress);
+        QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        auto grid = std::make_unique<data::ElevationGridCells>();
+        const auto outcome = session.ReadView(view, *grid);
+        QVERIFY2(outcome.kind == window::RasterSession::Outcome::Kind::Done,
+                 qPrintable(outcome.reason));
+        for (int x = 0; x < data::GridColumns; ++x) {
+            for (int y = 0; y < data::GridRows; ++y) {
+                const bool inView = x < view.columns && y < view.rows;
+                const std::optional<std::int32_t> expected =
+                    inView ? reference.Cell(view, x, y) : std::nullopt;
+                const std::optional<std::int32_t> shown =
+                    grid->HasData(x, y) ? std::optional((*grid)(x, y)) : std::nullopt;
+                if (shown != expected || (!expected && (*grid)(x, y) != 0)) {
+                    QFAIL(qPrintable(QStringLiteral("%1: cell (%2, %3) is %4, GDAL's %5")
+                                         .arg(raster)
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(Described(shown), Described(expected))));
+                }
+            }
+        }
+    }
+
   private slots:
     void initTestCase() { GDALAllRegister(); }
 
@@ -211,30 +243,29 @@ class ViewCellsTest : public QObject {
         MakeRaster(southUp, kind, true);
         const ReferenceCells reference(northUp);
         for (const QString& raster : {northUp, southUp}) {
-            fakes::RecordingProgressBar progress;
-            window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), raster, progress);
-            QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
-            auto grid = std::make_unique<data::ElevationGridCells>();
-            const auto outcome = session.ReadView(view, *grid);
-            QVERIFY2(outcome.kind == window::RasterSession::Outcome::Kind::Done,
-                     qPrintable(outcome.reason));
-            for (int x = 0; x < data::GridColumns; ++x) {
-                for (int y = 0; y < data::GridRows; ++y) {
-                    const bool inView = x < view.columns && y < view.rows;
-                    const std::optional<std::int32_t> expected =
-                        inView ? reference.Cell(view, x, y) : std::nullopt;
-                    const std::optional<std::int32_t> shown =
-                        grid->HasData(x, y) ? std::optional((*grid)(x, y)) : std::nullopt;
-                    if (shown != expected || (!expected && (*grid)(x, y) != 0)) {
-                        QFAIL(qPrintable(QStringLiteral("%1: cell (%2, %3) is %4, GDAL's %5")
-                                             .arg(raster)
-                                             .arg(x)
-                                             .arg(y)
-                                             .arg(Described(shown), Described(expected))));
-                    }
-                }
+            VerifyCells(raster, reference, view);
+            if (QTest::currentTestFailed()) {
+                return;
             }
         }
+    }
+
+    void largeViewsAreGdals_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addRow("an SRTM tile's size, read in one piece") << 2600 << 2600;
+        QTest::addRow("more pixels than one read takes, read in strips") << 4200 << 4100;
+    }
+    // The whole of a raster of millions of pixels, zoomed out as the map shows it first.
+    void largeViewsAreGdals() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const QString path = files_.filePath(QStringLiteral("large.tif"));
+        MakeRaster(path, {GDT_Int16, true, false, false}, false, width, height);
+        const ReferenceCells reference(path);
+        VerifyCells(
+            path, reference,
+            {0, 0, static_cast<double>(width) / 492, static_cast<double>(height) / 480, 492, 480});
     }
 
   private:
