@@ -284,14 +284,17 @@ bool ReadEnlarged(GDALRasterBandH band, const exchange::ViewRequest& view, doubl
     return true;
 }
 
-// The view in strips of whole rows of cells, reporting the share done after each.
+// The view in strips of whole rows of cells, reporting the share done after each; in one strip
+// when it reads few enough pixels.
 bool ReadInStrips(GDALRasterBandH band, const exchange::ViewRequest& view,
                   const std::function<void(double)>& progress, const Destination& grid) {
     const bool shrinking = view.across > 1 || view.down > 1;
     const auto resampling = shrinking ? GRIORA_Average : GRIORA_NearestNeighbour;
     const double pixelsPerRow = view.columns * view.across * view.down;
     const int rowsPerStrip =
-        std::clamp(static_cast<int>(PixelsPerStrip / pixelsPerRow), 1, view.rows);
+        pixelsPerRow * view.rows <= PixelsInOneRead
+            ? view.rows
+            : std::clamp(static_cast<int>(PixelsPerStrip / pixelsPerRow), 1, view.rows);
     for (int row = 0; row < view.rows; row += rowsPerStrip) {
         const int rows = std::min(rowsPerStrip, view.rows - row);
         const Window strip{view.left,
