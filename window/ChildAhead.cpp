@@ -28,6 +28,7 @@ void ChildAhead::KeepWaiting(const QString& program) {
 
 std::shared_ptr<RasterSession> ChildAhead::SessionFor(const QString& program,
                                                       const QString& source) {
+    soon_.stop();  // the Open under way starts the next one when it is done (Replenish)
     std::shared_ptr<RasterSession> session = std::move(waiting_);
     if (session && program == program_) {
         session->SetSource(source);

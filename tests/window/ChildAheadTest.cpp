@@ -109,6 +109,28 @@ class ChildAheadTest : public QObject, private testsupport::FormFixture {
         QVERIFY(!testsupport::ChildProcesses().contains(first));
     }
 
+    // An Open under way starts no other child beside its own, even when the child waiting was
+    // due: the converter here is a script that answers a view after 0.6 s, with a failure.
+    void noChildStartsDuringAnOpen() {
+        const QString slow = WriteFile(QStringLiteral("slow-converter"),
+                                       "#!/bin/sh\n"
+                                       "printf 'raster 4 3\\ngeographic 0\\nready\\n'\n"
+                                       "read request\n"
+                                       "sleep 0.6\n"
+                                       "echo 'failed too slow'\n");
+        QFile::setPermissions(slow, QFile::ReadOwner | QFile::ExeOwner);
+        MakeForm();
+        form->SetConverterProgram(slow);
+        form->KeepConverterAhead(true);  // its first child is due before the Open ends
+        QList<qsizetype> during;
+        QTimer::singleShot(450, [&during] { during << testsupport::ChildProcesses().size(); });
+        Open(WriteFile(QStringLiteral("hills.asc"), kAsciiGrid));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(during, QList<qsizetype>{1});
+        // Once the Open is done, a child waits again.
+        QTRY_COMPARE(testsupport::ChildProcesses().size(), 1);
+    }
+
     void aChildNeverUsedLeavesNothingBehind_data() {
         QTest::addColumn<QString>("opened");
         QTest::newRow("the window closed at once") << QString();
