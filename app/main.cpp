@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
     window::TApplication Application(argc, argv);
     display.Release();  // Qt holds its own connection now
     window::TForm1 Form1(State);
+    Form1.KeepConverterAhead(true);
     Form1.show();
     if (commandLine.file) {
         QTimer::singleShot(0, &Form1,

@@ -49,6 +49,11 @@ bool ReadsRawFiles(GDALDatasetH dataset, int depth = 0);
 // A read of a huge raster goes in strips of whole rows of cells, each reading at most about
 // this many raster pixels: the strips report progress, and the memory GDAL takes stays bounded.
 inline constexpr double PixelsPerStrip = 4.0 * 1024 * 1024;
+// A read of at most this many raster pixels goes in one piece (a one-degree SRTM tile, 3601 x
+// 3601, is one): GDAL averages it at the speed of its own tools, where the same read in strips
+// took twice as long; its buffers stay far under the child's memory bound. A larger read goes
+// in strips, which report progress (a 4000 x 4000 raster's already does).
+inline constexpr double PixelsInOneRead = 13.0e6;
 
 // Why a geotransform cannot place pixels (a value that is not a number, a pixel of size 0), or
 // nothing when it can.

@@ -286,14 +286,17 @@ bool ReadEnlarged(GDALRasterBandH band, const exchange::ViewRequest& view, doubl
     return true;
 }
 
-// The view in strips of whole rows of cells, reporting the share done after each.
+// The view in strips of whole rows of cells, reporting the share done after each; in one strip
+// when it reads few enough pixels.
 bool ReadInStrips(GDALRasterBandH band, const exchange::ViewRequest& view,
                   const std::function<void(double)>& progress, const Destination& grid) {
     const bool shrinking = view.across > 1 || view.down > 1;
     const auto resampling = shrinking ? GRIORA_Average : GRIORA_NearestNeighbour;
     const double pixelsPerRow = view.columns * view.across * view.down;
     const int rowsPerStrip =
-        std::clamp(static_cast<int>(PixelsPerStrip / pixelsPerRow), 1, view.rows);
+        pixelsPerRow * view.rows <= PixelsInOneRead
+            ? view.rows
+            : std::clamp(static_cast<int>(PixelsPerStrip / pixelsPerRow), 1, view.rows);
     for (int row = 0; row < view.rows; row += rowsPerStrip) {
         const int rows = std::min(rowsPerStrip, view.rows - row);
         const Window strip{view.left,
@@ -632,10 +635,13 @@ static std::string SourceFromInput(std::FILE* in) {
 }
 
 int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std::FILE* out) {
-    const std::string source = named == exchange::SourceOnInput ? SourceFromInput(in) : named;
+    // GDAL's drivers are registered while the name is awaited, which a child started ahead of
+    // its raster's choice does long before: this reads only the system's own files, and nothing
+    // a raster names is opened before the sandbox is in place.
     PrepareGdal();
     CPLSetErrorHandler(RecordOutOfMemory);
     RestrictGdalForUntrustedRasters();
+    const std::string source = named == exchange::SourceOnInput ? SourceFromInput(in) : named;
     const std::vector<std::string> folders = SourceFolders(source);
     const SandboxState sandbox = EnterSandbox(folders);
     if (!sandbox.kernelBoundsFiles) {

@@ -7,7 +7,8 @@
 // `elevation-convert --cells-fd N --for-viewer SOURCE` with that memory's descriptor N open.
 // SOURCE "-" (SourceOnInput) means that the source's name comes first on the standard input,
 // as the bytes of the name and a NUL: a name is any bytes but NUL, which an argument handed
-// through Qt's text would not keep. The child opens the raster and says what it is, one line
+// through Qt's text would not keep; the viewer may start the child long before it knows the
+// name. The child opens the raster and says what it is, one line
 // each:
 //     raster WIDTH HEIGHT
 //     geotransform T0 T1 T2 T3 T4 T5      (only when the raster is georeferenced)

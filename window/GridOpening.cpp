@@ -31,7 +31,8 @@ GridOpening::GridOpening(data::ElevationState& state, platform::ProgressBar& pro
     : state_(state),
       progress_(progress),
       present_(std::move(present)),
-      converterProgram_(FindConverterProgram()) {}
+      converterProgram_(FindConverterProgram()),
+      ahead_(progress) {}
 
 GridOpening::~GridOpening() = default;
 
@@ -40,15 +41,17 @@ GridOpening::~GridOpening() = default;
 void GridOpening::Open(const QString& file) {
     Cancel();
     if (data::ClassifyFile(LocalName(file)) == data::FileKind::Other && OpenRaster(file)) {
+        ahead_.Replenish();
         return;
     }
     ReadGridFile(file);
+    ahead_.Replenish();  // a file GDAL did not know took the child waiting
 }
 
 // True when the raster settled the Open: its whole view read, ended, or its failure told, the
 // grid held then kept. False when the file is no raster that GDAL knows.
 bool GridOpening::OpenRaster(const QString& file) {
-    const auto session = std::make_shared<RasterSession>(converterProgram_, file, progress_);
+    const auto session = ahead_.SessionFor(converterProgram_, file);
     session->SetPlaceListener([this](const PlaceAnswer& answer) {
         if (placeListener_) {
             placeListener_(answer);

@@ -10,6 +10,7 @@
 #include "origin/GridOrigin.h"
 #include "origin/Profile.h"
 #include "platform/WindowOperations.h"
+#include "window/ChildAhead.h"
 #include "window/RasterSession.h"
 
 namespace window {
@@ -40,6 +41,10 @@ class GridOpening final : public MapPlaces {
 
     // The converter run on rasters; by default the one FindConverterProgram finds (tests).
     void SetConverterProgram(QString program) { converterProgram_ = std::move(program); }
+    // Whether a converter child waits for the next raster chosen (see ChildAhead); off by
+    // default, on in the viewer itself.
+    void KeepChildAhead(bool keep) { ahead_.KeepWaiting(keep ? converterProgram_ : QString()); }
+    const ChildAhead& Ahead() const { return ahead_; }
 
     // Reads the file chosen: whatever runs for an earlier choice is ended first, so the last
     // file chosen wins.
@@ -77,6 +82,7 @@ class GridOpening final : public MapPlaces {
     // that wait on them, so that an Open inside such a wait cannot pull a session from under it.
     std::shared_ptr<RasterSession> session_;
     std::shared_ptr<RasterSession> opening_;
+    ChildAhead ahead_;
 };
 
 }  // namespace window

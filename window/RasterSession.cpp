@@ -179,18 +179,41 @@ RasterSession::Outcome RasterSession::Start() {
     if (process_ && ChildEnded()) {
         DropEndedChild();
     }
-    if (process_) {
+    if (process_ && named_) {
         return {Outcome::Kind::Done, {}};
     }
+    if (!process_) {
+        if (auto failed = Launch()) {
+            return *failed;
+        }
+    }
+    // The name's own bytes, absolute and ended by a NUL: a name outside UTF-8 reaches the child
+    // as it is.
+    const std::string name = LocalName(QFileInfo(source_).absoluteFilePath());
+    process_->write(name.c_str(), static_cast<qint64>(name.size()) + 1);
+    named_ = true;
+    return Wait(Awaiting::Facts);
+}
+
+void RasterSession::StartAhead() {
+    if (!process_ && !program_.isEmpty()) {
+        Launch();
+    }
+}
+
+// A child that waits for the name of its source on its standard input; the failure, if it
+// could not be started.
+std::optional<RasterSession::Outcome> RasterSession::Launch() {
     if (program_.isEmpty()) {
-        return {Outcome::Kind::Failed,
-                QStringLiteral("it is not a grid file, and the converter %1 that reads rasters "
-                               "is not installed")
-                    .arg(QLatin1String(kProgram))};
+        return Outcome{Outcome::Kind::Failed,
+                       QStringLiteral("it is not a grid file, and the converter %1 that reads "
+                                      "rasters is not installed")
+                           .arg(QLatin1String(kProgram))};
     }
     if (!ShareCells()) {
-        return {Outcome::Kind::Failed, QStringLiteral("no memory to share with the converter (%1)")
-                                           .arg(QString::fromLocal8Bit(std::strerror(errno)))};
+        return Outcome{Outcome::Kind::Failed,
+                       QStringLiteral("no memory to share with the converter (%1)")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)))};
     }
     process_ = std::make_unique<QProcess>();
     process_->setProgram(program_);
@@ -218,18 +241,15 @@ RasterSession::Outcome RasterSession::Start() {
         }
     });
     facts_ = {};
+    named_ = false;
     process_->start();
     if (!process_->waitForStarted(-1)) {
         const QString reason = process_->errorString();
         process_.reset();
-        return {Outcome::Kind::Failed,
-                QStringLiteral("the converter could not be started (%1)").arg(reason)};
+        return Outcome{Outcome::Kind::Failed,
+                       QStringLiteral("the converter could not be started (%1)").arg(reason)};
     }
-    // The name's own bytes, absolute and ended by a NUL: a name outside UTF-8 reaches the child
-    // as it is.
-    const std::string name = LocalName(QFileInfo(source_).absoluteFilePath());
-    process_->write(name.c_str(), static_cast<qint64>(name.size()) + 1);
-    return Wait(Awaiting::Facts);
+    return std::nullopt;
 }
 
 RasterSession::Outcome RasterSession::ReadView(const exchange::ViewRequest& view,

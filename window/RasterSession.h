@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "exchange/ViewerExchange.h"
@@ -64,8 +65,16 @@ class RasterSession {
     RasterSession& operator=(const RasterSession&) = delete;
     ~RasterSession();
 
-    // Starts the child, when none runs, and waits until it has said what the raster is.
+    // Starts the child, when none runs, names the source to it, and waits until it has said
+    // what the raster is.
     Outcome Start();
+    // Starts a child that waits for its source's name, unsandboxed until the name comes (it
+    // enters its sandbox before it opens anything the raster names). The Start that names the
+    // source then pays GDAL's open, not the start of a program that links GDAL. Nothing when a
+    // child runs already or none can be started (Start then tells why).
+    void StartAhead();
+    // The source of a session started ahead of its choice; before its Start only.
+    void SetSource(QString source) { source_ = std::move(source); }
     // What the raster is; known once Start is done.
     const exchange::RasterFacts& Facts() const { return facts_; }
     // The cells of `view` and whether each has data into `grid` (0 without data beyond the
@@ -91,6 +100,7 @@ class RasterSession {
   private:
     enum class Awaiting { Nothing, Facts, Cells, Profile };
 
+    std::optional<Outcome> Launch();
     bool ShareCells();
     bool SharedMemoryWhole() const;
     Outcome Wait(Awaiting awaiting);
@@ -110,6 +120,7 @@ class RasterSession {
     QEventLoop* loop_ = nullptr;
     Awaiting awaiting_ = Awaiting::Nothing;
     bool answered_ = false;
+    bool named_ = false;  // the running child has been told its source's name
     bool cancelled_ = false;
     QString failure_;
     exchange::RasterFacts facts_;

@@ -43,6 +43,8 @@ class TForm1 final : public QWidget {
     void SetMessagePresenter(MessagePresenter present);
     // The converter that the Open command runs on a file that is not a grid file (tests).
     void SetConverterProgram(QString program) { opening_.SetConverterProgram(std::move(program)); }
+    // Keeps a converter child waiting for the next raster chosen.
+    void KeepConverterAhead(bool keep) { opening_.KeepChildAhead(keep); }
     // How long each level of a sweep stays on the screen at least (tests set 0).
     void SetLevelHold(std::chrono::nanoseconds hold) { pace_.SetHold(hold); }
 

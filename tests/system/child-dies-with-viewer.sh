@@ -19,26 +19,29 @@ VRT
 for signal in KILL TERM HUP; do
     "$viewer" "$session_work/hang.vrt" &
     pid=$!
-    child=
+    children=
     for _ in $(seq 100); do
-        child=$(pgrep -P "$pid" -f elevation-convert || true)
-        [ -n "$child" ] && break
+        # The child reading, and any child waiting for a later raster.
+        children=$(pgrep -P "$pid" -f elevation-convert | tr '\n' ' ' || true)
+        [ -n "$children" ] && break
         sleep 0.1
     done
-    [ -n "$child" ] || session_fail "no converter child started"
+    [ -n "$children" ] || session_fail "no converter child started"
     kill -"$signal" "$pid"
     status=0
     wait "$pid" 2>/dev/null || status=$?
     if [ "$signal" != KILL ] && [ "$status" -ne 0 ]; then
         session_fail "the viewer exited with code $status on SIG$signal"
     fi
-    for _ in $(seq 50); do
-        kill -0 "$child" 2>/dev/null || break
-        sleep 0.1
+    for child in $children; do
+        for _ in $(seq 50); do
+            kill -0 "$child" 2>/dev/null || break
+            sleep 0.1
+        done
+        if kill -0 "$child" 2>/dev/null; then
+            kill -KILL "$child"
+            session_fail "the converter child outlived the viewer (SIG$signal)"
+        fi
     done
-    if kill -0 "$child" 2>/dev/null; then
-        kill -KILL "$child"
-        session_fail "the converter child outlived the viewer (SIG$signal)"
-    fi
     echo "SIG$signal: the child ended with the viewer"
 done

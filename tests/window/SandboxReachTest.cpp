@@ -124,10 +124,19 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
         QDir(files.path()).mkpath(QStringLiteral("elsewhere"));
     }
 
-    void childReachAfterTakeover_data() { Modes(); }
-    // Every channel out of a child that a raster has taken over, tried from inside it.
+    void childReachAfterTakeover_data() {
+        QTest::addColumn<bool>("landlock");
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("with Landlock") << true << false;
+        QTest::newRow("without Landlock") << false << false;
+        QTest::newRow("started ahead, with Landlock") << true << true;
+        QTest::newRow("started ahead, without Landlock") << false << true;
+    }
+    // Every channel out of a child that a raster has taken over, tried from inside it; also of
+    // a child started before the raster was named, which waited unsandboxed until then.
     void childReachAfterTakeover() {
         QFETCH(bool, landlock);
+        QFETCH(bool, ahead);
         SKIP_WITHOUT_LANDLOCK(landlock);
         QStringList settings = LandlockSettings(landlock);
         SleepingTarget target;
@@ -155,7 +164,13 @@ class SandboxReachTest : public QObject, private testsupport::FormFixture {
         fakes::RecordingProgressBar progress;
         window::RasterSession first(QStringLiteral(CONVERTER_PROGRAM), raster, progress);
         QCOMPARE(first.Start().kind, Outcome::Kind::Done);
-        window::RasterSession probed(ProbingConverter(settings, report), raster, progress);
+        window::RasterSession probed(ProbingConverter(settings, report), ahead ? QString() : raster,
+                                     progress);
+        if (ahead) {
+            probed.StartAhead();
+            QTest::qWait(300);  // the child waits for its name a while, as one started ahead does
+            probed.SetSource(raster);
+        }
         const Outcome started = probed.Start();
         qunsetenv("GTIFF_POINT_GEO_IGNORE");
         qunsetenv("HDF5_PLUGIN_PATH");
