@@ -200,6 +200,40 @@ class ReliefDrawingsTest : public QObject, private testsupport::FormFixture {
                     kMostAway);
     }
 
+    // A view inside a larger raster, at full resolution and zoomed out: the map's outermost
+    // ring shaded from the raster's cells beyond the view, as gdaldem shades the whole raster.
+    void theOuterRingIsShadedFromTheRasterBeyondTheView() {
+        const RasterCase large{
+            "large", {900, 1000, 500000, 4650000, 30, 30, QStringLiteral("EPSG:32633"), {}}, false};
+        Open(Make(large));
+        Wheel(QPoint(246, 281), 1);
+        const origin::View view = form->Origin().view;
+        QCOMPARE(view.across, 1.0);
+        QVERIFY(view.left >= 1 && view.top >= 1);
+        Click("ButtonSunUL");
+        const auto reference = testsupport::GdaldemOn(
+            Folder(), large.shape.width, large.shape.height, 30, 30, Hills,
+            QStringLiteral("hillshade"), {QStringLiteral("-az"), QStringLiteral("315")});
+        int away = 0;
+        for (int y = 0; y < view.rows; ++y) {
+            for (int x = 0; x < view.columns; ++x) {
+                const origin::Pixel pixel = origin::PixelOfCell(view, x, y);
+                const auto want =
+                    reference[static_cast<std::size_t>(pixel.y * large.shape.width + pixel.x)];
+                const bool ring = x == 0 || y == 0 || x == view.columns - 1 || y == view.rows - 1;
+                if (std::abs(qRed(Map().pixel(x, y)) - *want) > 1) {
+                    QVERIFY2(!ring, qPrintable(QStringLiteral("ring cell %1, %2: %3 against %4")
+                                                   .arg(x)
+                                                   .arg(y)
+                                                   .arg(qRed(Map().pixel(x, y)))
+                                                   .arg(*want)));
+                    ++away;
+                }
+            }
+        }
+        QCOMPARE_LE(away, view.columns * view.rows / 1000);
+    }
+
     // Enlarged 8 times, the picture is the 1:1 picture of the same pixels, each a block of 8 x 8
     // cells: no line at the blocks' edges.
     void enlargedReliefIsTheFullResolutionReliefInBlocks() {
