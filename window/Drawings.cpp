@@ -54,6 +54,8 @@ platform::Color SlopeColor(float degrees) {
 
 }  // namespace
 
+const QKeyCombination TForm1::kLightDialogKey = Qt::CTRL | Qt::Key_L;
+
 std::span<const TForm1::DrawingKind> TForm1::DrawingKinds() {
     static const DrawingKind kKinds[] = {
         {Drawing::Color, "Colour", "Colour", false, Qt::CTRL | Qt::Key_1, &TForm1::DrawColor},
@@ -94,6 +96,29 @@ void TForm1::AddDrawingsTo(QMenu& menu, QMenu& relief) {
                                          [this, drawing = kind.drawing] { DrawCommand(drawing); });
         action->setShortcut(QKeySequence(kind.key));
     }
+    relief.addSeparator();
+    relief.addAction(QStringLiteral("Light..."), this, &TForm1::ShowLightDialog)
+        ->setShortcut(kLightDialogKey);
+}
+
+void TForm1::ShowLightDialog() {
+    if (lightDialog_ == nullptr) {
+        lightDialog_ =
+            new LightDialog(this, [this](const render::Light& light) { TakeLight(light); });
+    }
+    lightDialog_->Show(light_);
+    lightDialog_->show();
+    lightDialog_->raise();
+}
+
+// The map follows the light: a drawing lit by the chosen light is drawn again in it; any other
+// gives way to the shade in the chosen light.
+void TForm1::TakeLight(const render::Light& light) {
+    light_ = light;
+    const bool lit = lastDrawing_ == Drawing::ChosenLight ||
+                     lastDrawing_ == Drawing::LightFromAllSides ||
+                     lastDrawing_ == Drawing::ColorOverRelief;
+    DrawCommand(lit ? lastDrawing_ : Drawing::ChosenLight);
 }
 
 void TForm1::DrawColor() {

@@ -207,6 +207,8 @@ void TForm1::ConnectShortcuts() {
         connect(new QShortcut(QKeySequence(kind.key), this), &QShortcut::activated, this,
                 [this, drawing = kind.drawing] { DrawCommand(drawing); });
     }
+    connect(new QShortcut(QKeySequence(kLightDialogKey), this), &QShortcut::activated, this,
+            &TForm1::ShowLightDialog);
     // The right button on the map offers its picture; the left button's rules stay as they are.
     ui_->Surface->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui_->Surface, &QWidget::customContextMenuRequested, this, &TForm1::ShowMapMenu);

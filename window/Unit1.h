@@ -14,6 +14,7 @@
 #include "render/Relief.h"
 #include "window/GridOpening.h"
 #include "window/LevelPace.h"
+#include "window/LightDialog.h"
 #include "window/MapRelief.h"
 #include "window/OpenDialog.h"
 #include "window/PictureSaving.h"
@@ -86,6 +87,8 @@ class TForm1 final : public QWidget {
         void (TForm1::*draw)();
     };
     static std::span<const DrawingKind> DrawingKinds();
+    // The key of the Light... window, which chooses the light of the relief drawings.
+    static const QKeyCombination kLightDialogKey;
     Drawing LastDrawing() const { return lastDrawing_; }
 
     TOpenDialog OpenDialog1;
@@ -171,6 +174,9 @@ class TForm1 final : public QWidget {
     void DrawSlope();
     void DrawChosenLight();
     void AddDrawingsTo(QMenu& menu, QMenu& relief);
+    // The Light... window, made when first asked for, and a change of its light.
+    void ShowLightDialog();
+    void TakeLight(const render::Light& light);
 
     data::ElevationState& state_;
     std::unique_ptr<Ui::TForm1> ui_;
@@ -187,6 +193,7 @@ class TForm1 final : public QWidget {
     StatusLine statusLine_;
     MapRelief relief_{opening_};
     render::Light light_;
+    LightDialog* lightDialog_ = nullptr;
     // The picture that a move of the view draws again over the new cells.
     Drawing lastDrawing_ = Drawing::Color;
     int runningCommands_ = 0;

@@ -1,6 +1,8 @@
 // The map's drawings as one table, drawn again after a move, and a raster's relief against
 // gdaldem on the same cells in metres: the suns, light from all sides, at 1:1 and enlarged.
 
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QKeySequence>
 #include <QSet>
 #include <QtTest>
@@ -198,6 +200,46 @@ class ReliefDrawingsTest : public QObject, private testsupport::FormFixture {
         QCOMPARE_LE(ShareAwayFromGdaldem(QStringLiteral("hillshade"),
                                          {QStringLiteral("-multidirectional")}),
                     kMostAway);
+    }
+
+    // The Light... window: each value redraws the relief in the light chosen; colour over
+    // relief is then the colour map times that shade over 255.
+    void theChosenLightRedrawsAsItChanges() {
+        Open(Make(kRasters[0]));
+        Press(window::TForm1::DrawingKinds()[0].key);
+        const QImage colour = Map().copy();
+        Press(window::TForm1::kLightDialogKey);
+        auto* dialog = form->findChild<QDialog*>(QStringLiteral("LightDialog"));
+        QVERIFY(dialog != nullptr && dialog->isVisible());
+        Control<QDoubleSpinBox>("LightAzimuth")->setValue(200);
+        QCOMPARE(form->LastDrawing(), Drawing::ChosenLight);
+        Control<QDoubleSpinBox>("LightAltitude")->setValue(30);
+        Control<QDoubleSpinBox>("LightExaggeration")->setValue(2.5);
+        const QStringList light = {QStringLiteral("-az"),  QStringLiteral("200"),
+                                   QStringLiteral("-alt"), QStringLiteral("30"),
+                                   QStringLiteral("-z"),   QStringLiteral("2.5")};
+        QCOMPARE_LE(ShareAwayFromGdaldem(QStringLiteral("hillshade"), light), 0.001);
+        const QImage shade = Map().copy();
+
+        Press(window::TForm1::DrawingKinds()[6].key);
+        QCOMPARE(form->LastDrawing(), Drawing::ColorOverRelief);
+        int away = 0;
+        for (int y = 0; y < form->Origin().view.rows; ++y) {
+            for (int x = 0; x < form->Origin().view.columns; ++x) {
+                const QRgb c = colour.pixel(x, y);
+                const int s = qRed(shade.pixel(x, y));
+                const QRgb m = Map().pixel(x, y);
+                if (std::abs(qRed(m) - qRed(c) * s / 255) > 1 ||
+                    std::abs(qGreen(m) - qGreen(c) * s / 255) > 1 ||
+                    std::abs(qBlue(m) - qBlue(c) * s / 255) > 1) {
+                    ++away;
+                }
+            }
+        }
+        QCOMPARE(away, 0);
+        // A change of the light keeps the colour over the relief.
+        Control<QDoubleSpinBox>("LightAzimuth")->setValue(90);
+        QCOMPARE(form->LastDrawing(), Drawing::ColorOverRelief);
     }
 
     // A view inside a larger raster, at full resolution and zoomed out: the map's outermost
