@@ -121,6 +121,26 @@ void TForm1::TakeLight(const render::Light& light) {
     DrawCommand(lit ? lastDrawing_ : Drawing::ChosenLight);
 }
 
+// "   Slope 23° SW" for a cell with data of an open file: the slope in whole degrees and the
+// way it faces (none on flat ground).
+std::string TForm1::SlopeText(int x, int y) {
+    if (opening_.Origin().source.empty()) {
+        return {};
+    }
+    const render::ReliefGround& ground = relief_.Ground(state_.ElevationGrid, false);
+    const std::optional<MapRelief::LatticeCell> cell = relief_.LatticeCellOf(x, y);
+    const std::optional<render::SlopeAndAspect> at =
+        cell ? render::SlopeAt(ground, cell->x, cell->y) : std::nullopt;
+    if (!at) {
+        return {};
+    }
+    std::string text = "   Slope " + std::to_string(std::lround(at->slope)) + "\u00b0";
+    if (at->aspect) {
+        text += std::string(" ") + render::CompassWord(*at->aspect);
+    }
+    return text;
+}
+
 void TForm1::DrawColor() {
     render::RenderElevation(state_, *ui_->Surface, progressBar_);
 }

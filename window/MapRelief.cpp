@@ -56,6 +56,10 @@ const render::ReliefGround& MapRelief::Ground(const data::ElevationGridCells& gr
     if (readRing && !ringRead_) {
         ReadRing();
     }
+    if (!ground_) {
+        Build(grid);  // forgotten while the ring was read: the new grid's, without its ring
+        ringRead_ = true;
+    }
     return *ground_;
 }
 
@@ -72,7 +76,7 @@ void MapRelief::Build(const data::ElevationGridCells& grid) {
         for (int y = 0; y < data::GridRows; ++y) {
             latticeRow_[static_cast<std::size_t>(y)] = y;
         }
-        ground_ = std::make_unique<render::ReliefGround>(data::GridColumns, data::GridRows,
+        ground_ = std::make_shared<render::ReliefGround>(data::GridColumns, data::GridRows,
                                                          kGridCellMetres, kGridCellMetres);
     } else {
         const origin::View& view = origin.view;
@@ -97,7 +101,7 @@ void MapRelief::Build(const data::ElevationGridCells& grid) {
         const CellSides sides = LatticeCellMetres(*origin.raster, lattice_);
         elevationMetres_ =
             origin.raster->elevationUnit ? origin.raster->elevationUnit->metres : 1.0;
-        ground_ = std::make_unique<render::ReliefGround>(lattice_.columns, lattice_.rows,
+        ground_ = std::make_shared<render::ReliefGround>(lattice_.columns, lattice_.rows,
                                                          sides.width, sides.height);
     }
     // Each lattice cell from the first map cell that shows it.
@@ -127,18 +131,21 @@ void MapRelief::ReadRing() {
     if (!opening_.Origin().IsRaster()) {
         return;
     }
+    const std::shared_ptr<render::ReliefGround> ground = ground_;
     const int columns = lattice_.columns;
     const int rows = lattice_.rows;
-    ReadRingStrip(-1, -1, 1, 0, columns + 2);
-    ReadRingStrip(-1, rows, 1, 0, columns + 2);
-    ReadRingStrip(-1, 0, 0, 1, rows);
-    ReadRingStrip(columns, 0, 0, 1, rows);
+    // Each strip stops the rest when the ground was forgotten while it was read.
+    (void)(ReadRingStrip(*ground, -1, -1, 1, 0, columns + 2) &&
+           ReadRingStrip(*ground, -1, rows, 1, 0, columns + 2) &&
+           ReadRingStrip(*ground, -1, 0, 0, 1, rows) &&
+           ReadRingStrip(*ground, columns, 0, 0, 1, rows));
 }
 
 // The ring cells from (fromX, fromY) on, `count` of them a step (stepX, stepY) apart: those
 // inside the raster are asked of the child in runs no longer than the grid; those beyond it,
-// and those of a read that fails, stay beyond.
-void MapRelief::ReadRingStrip(int fromX, int fromY, int stepX, int stepY, int count) {
+// and those of a read that fails, stay beyond. False when the ground was forgotten meanwhile.
+bool MapRelief::ReadRingStrip(render::ReliefGround& ground, int fromX, int fromY, int stepX,
+                              int stepY, int count) {
     const origin::RasterFacts& raster = *opening_.Origin().raster;
     const auto left = [&](int i) { return lattice_.left + (fromX + i * stepX) * lattice_.across; };
     const auto top = [&](int i) { return lattice_.top + (fromY + i * stepY) * lattice_.down; };
@@ -166,21 +173,26 @@ void MapRelief::ReadRingStrip(int fromX, int fromY, int stepX, int stepY, int co
                                  lattice_.down,
                                  stepX != 0 ? length : 1,
                                  stepY != 0 ? length : 1};
-        if (opening_.ReadAside(strip, *strip_)) {
+        const bool read = opening_.ReadAside(strip, *strip_);
+        if (ground_.get() != &ground) {
+            return false;
+        }
+        if (read) {
             for (int j = 0; j < length; ++j) {
                 const int x = stepX * j;
                 const int y = stepY * j;
                 const int ringX = fromX + (i + j) * stepX;
                 const int ringY = fromY + (i + j) * stepY;
                 if (strip_->HasData(x, y)) {
-                    ground_->Set(ringX, ringY, (*strip_)(x, y) * elevationMetres_);
+                    ground.Set(ringX, ringY, (*strip_)(x, y) * elevationMetres_);
                 } else {
-                    ground_->SetNoData(ringX, ringY);
+                    ground.SetNoData(ringX, ringY);
                 }
             }
         }
         i = end;
     }
+    return true;
 }
 
 void MapRelief::Paint(platform::MapSurface& map, const CellColor& color) const {
@@ -203,7 +215,7 @@ void MapRelief::Paint(platform::MapSurface& map, const CellColor& color) const {
     map.SetBlock(0, 0, data::GridColumns, picture);
 }
 
-std::optional<int> MapRelief::LatticeIndex(int x, int y) const {
+std::optional<MapRelief::LatticeCell> MapRelief::LatticeCellOf(int x, int y) const {
     if (!ground_ || x < 0 || y < 0 || x >= data::GridColumns || y >= data::GridRows) {
         return std::nullopt;
     }
@@ -212,7 +224,7 @@ std::optional<int> MapRelief::LatticeIndex(int x, int y) const {
     if (column < 0 || row < 0) {
         return std::nullopt;
     }
-    return row * ground_->Columns() + column;
+    return LatticeCell{column, row};
 }
 
 }  // namespace window

@@ -43,15 +43,22 @@ class MapRelief {
     void Paint(platform::MapSurface& map, const CellColor& color) const;
 
     // The lattice cell that map cell (x, y) shows, when it shows one.
-    std::optional<int> LatticeIndex(int x, int y) const;
+    struct LatticeCell {
+        int x;
+        int y;
+    };
+    std::optional<LatticeCell> LatticeCellOf(int x, int y) const;
 
   private:
     void Build(const data::ElevationGridCells& grid);
     void ReadRing();
-    void ReadRingStrip(int fromX, int fromY, int stepX, int stepY, int count);
+    bool ReadRingStrip(render::ReliefGround& ground, int fromX, int fromY, int stepX, int stepY,
+                       int count);
 
     GridOpening& opening_;
-    std::unique_ptr<render::ReliefGround> ground_;
+    // Shared with a read of the ring, which waits on the child: an Open meanwhile forgets the
+    // ground without pulling it from under the read.
+    std::shared_ptr<render::ReliefGround> ground_;
     bool ringRead_ = false;
     // Map column x shows lattice column latticeColumn_[x] (rows alike); -1 beyond the view.
     std::vector<int> latticeColumn_;

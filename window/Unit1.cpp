@@ -91,6 +91,7 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
     ApplyFonts();
     ConnectHandlers();
     ConnectShortcuts();
+    statusLine_.SetCellAddition([this](int x, int y) { return SlopeText(x, y); });
     setAcceptDrops(true);
     // The stored layout keeps only the size of the window; its place is asked for here, and
     // because it is asked for, a window manager is told so.

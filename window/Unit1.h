@@ -176,6 +176,7 @@ class TForm1 final : public QWidget {
     void AddDrawingsTo(QMenu& menu, QMenu& relief);
     // The Light... window, made when first asked for, and a change of its light.
     void ShowLightDialog();
+    std::string SlopeText(int x, int y);
     void TakeLight(const render::Light& light);
 
     data::ElevationState& state_;

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QKeySequence>
+#include <QLabel>
 #include <QSet>
 #include <QtTest>
 #include <cmath>
@@ -240,6 +241,39 @@ class ReliefDrawingsTest : public QObject, private testsupport::FormFixture {
         // A change of the light keeps the colour over the relief.
         Control<QDoubleSpinBox>("LightAzimuth")->setValue(90);
         QCOMPARE(form->LastDrawing(), Drawing::ColorOverRelief);
+    }
+
+    // Over every cell with data, whatever is drawn, the status line tells the slope in whole
+    // degrees and the way it faces, as gdaldem's slope and aspect give them.
+    void statusLineTellsTheSlope() {
+        Open(Make(kRasters[0]));
+        const ViewGround ground = GroundOfView();
+        const auto& grid = state->ElevationGrid;
+        const auto metres = [&](int x, int y) -> std::optional<double> {
+            return grid.HasData(x, y) ? std::optional<double>(grid(x, y)) : std::nullopt;
+        };
+        const auto slopes =
+            testsupport::GdaldemOn(Folder(), ground.columns, ground.rows, ground.cellWidth,
+                                   ground.cellHeight, metres, QStringLiteral("slope"), {});
+        const auto aspects =
+            testsupport::GdaldemOn(Folder(), ground.columns, ground.rows, ground.cellWidth,
+                                   ground.cellHeight, metres, QStringLiteral("aspect"), {});
+        static const char* const kWords[] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+        auto& surface = Surface();
+        for (const QPoint cell : {QPoint(0, 0), QPoint(17, 300), QPoint(200, 100), QPoint(333, 444),
+                                  QPoint(429, 519), QPoint(250, 0)}) {
+            const QPointF at(cell.x() + 0.25, cell.y() + 0.25);
+            QMouseEvent move(QEvent::MouseMove, at, surface.mapToGlobal(at), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&surface, &move);
+            const QString line = Control<QLabel>("StatusLine")->text();
+            const auto index = static_cast<std::size_t>(cell.y() * ground.columns + cell.x());
+            const double aspect = *aspects[index];
+            const QString want = QStringLiteral("Slope %1\u00b0 %2")
+                                     .arg(std::lround(*slopes[index]))
+                                     .arg(QLatin1String(kWords[std::lround(aspect / 45) % 8]));
+            QVERIFY2(line.endsWith(want), qPrintable(line + QStringLiteral(" wants ") + want));
+        }
     }
 
     // A view inside a larger raster, at full resolution and zoomed out: the map's outermost
