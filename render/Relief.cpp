@@ -107,35 +107,66 @@ bool PlainWindow(const ReliefGround& ground, int x, int y) {
     return true;
 }
 
-// Calls take(index, rise) for every cell with data, index counting row by row.
+// Whether every cell of the lattice (the ring aside) has data.
+bool AllHaveData(const ReliefGround& ground) {
+    for (int y = 0; y < ground.Rows(); ++y) {
+        for (int x = 0; x < ground.Columns(); ++x) {
+            if (ground.KindAt(x, y) != ReliefGround::Kind::Data) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Calls take(index, rise) for every cell with data, index counting row by row. Where the whole
+// lattice has data, the cells off its edges need no look at their neighbours' kinds.
 template <class Take>
 void ForEachRise(const ReliefGround& ground, Take&& take) {
     const int columns = ground.Columns();
-    const double width = ground.CellWidth();
-    const double height = ground.CellHeight();
-    const int stride = columns + 2;
-    for (int y = 0; y < ground.Rows(); ++y) {
-        for (int x = 0; x < columns; ++x) {
-            if (ground.KindAt(x, y) != ReliefGround::Kind::Data) {
-                continue;
-            }
-            const int index = y * columns + x;
-            if (!PlainWindow(ground, x, y)) {
-                take(index, HornRise(EdgeWindow(ground, x, y)(), width, height));
-                continue;
-            }
-            const double* north = &ground.Height(x - 1, y - 1);
-            const double* middle = north + stride;
-            const double* south = middle + stride;
-            const Window w{north[0],  north[1], north[2], middle[0], middle[1],
-                           middle[2], south[0], south[1], south[2]};
-            take(index, HornRise(w, width, height));
+    const int rows = ground.Rows();
+    const double eastScale = 1 / (8 * ground.CellWidth());
+    const double northScale = 1 / (8 * ground.CellHeight());
+    const auto edgeCell = [&](int x, int y) {
+        if (ground.KindAt(x, y) != ReliefGround::Kind::Data) {
+            return;
         }
+        const Window w = PlainWindow(ground, x, y)
+                             ? Window{ground.Height(x - 1, y - 1), ground.Height(x, y - 1),
+                                      ground.Height(x + 1, y - 1), ground.Height(x - 1, y),
+                                      ground.Height(x, y),         ground.Height(x + 1, y),
+                                      ground.Height(x - 1, y + 1), ground.Height(x, y + 1),
+                                      ground.Height(x + 1, y + 1)}
+                             : EdgeWindow(ground, x, y)();
+        take(y * columns + x, HornRise(w, ground.CellWidth(), ground.CellHeight()));
+    };
+    const bool allData = AllHaveData(ground);
+    const int stride = columns + 2;
+    for (int y = 0; y < rows; ++y) {
+        if (!allData || y == 0 || y == rows - 1 || columns < 3) {
+            for (int x = 0; x < columns; ++x) {
+                edgeCell(x, y);
+            }
+            continue;
+        }
+        edgeCell(0, y);
+        const double* north = &ground.Height(0, y - 1);
+        const double* middle = north + stride;
+        const double* south = middle + stride;
+        for (int x = 1; x < columns - 1; ++x) {
+            const double eastward = (north[x + 1] + 2 * middle[x + 1] + south[x + 1]) -
+                                    (north[x - 1] + 2 * middle[x - 1] + south[x - 1]);
+            const double northward = (north[x - 1] + 2 * north[x] + north[x + 1]) -
+                                     (south[x - 1] + 2 * south[x] + south[x + 1]);
+            take(y * columns + x, Rise{eastward * eastScale, northward * northScale});
+        }
+        edgeCell(columns - 1, y);
     }
 }
 
+// A shade of 1 and more as its gray level, rounded.
 std::uint8_t Level(double shade) {
-    return static_cast<std::uint8_t>(std::clamp(std::lround(shade), 1L, 255L));
+    return static_cast<std::uint8_t>(std::min(shade + 0.5, 255.0));
 }
 
 std::size_t CellCount(const ReliefGround& ground) {
@@ -144,7 +175,8 @@ std::size_t CellCount(const ReliefGround& ground) {
 
 // The slope of a rise in degrees.
 double Degrees(const Rise& rise) {
-    return std::atan(std::hypot(rise.east, rise.north)) / kRadiansPerDegree;
+    return std::atan(std::sqrt(rise.east * rise.east + rise.north * rise.north)) /
+           kRadiansPerDegree;
 }
 
 }  // namespace
