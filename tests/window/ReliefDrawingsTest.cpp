@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QtTest>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "FormFixture.h"
@@ -273,6 +274,59 @@ class ReliefDrawingsTest : public QObject, private testsupport::FormFixture {
                                      .arg(std::lround(*slopes[index]))
                                      .arg(QLatin1String(kWords[std::lround(aspect / 45) % 8]));
             QVERIFY2(line.endsWith(want), qPrintable(line + QStringLiteral(" wants ") + want));
+        }
+    }
+
+    // A grid file's relief drawings take its cells as 30 m in metres, its outer ring beyond
+    // the ground; its Sun buttons keep their own formula (the bands' tests hold them).
+    void aGridFilesReliefIsGdaldemsOnThirtyMetreCells() {
+        Open(QStringLiteral(VIEWER_SAMPLE_GRID));
+        Press(window::TForm1::DrawingKinds()[5].key);
+        QCOMPARE(form->LastDrawing(), Drawing::LightFromAllSides);
+        const auto& grid = state->ElevationGrid;
+        const auto reference = testsupport::GdaldemOn(
+            Folder(), data::GridColumns, data::GridRows, 30, 30,
+            [&](int x, int y) { return std::optional<double>(grid(x, y)); },
+            QStringLiteral("hillshade"), {QStringLiteral("-multidirectional")});
+        int away = 0;
+        for (int y = 0; y < data::GridRows; ++y) {
+            for (int x = 0; x < data::GridColumns; ++x) {
+                const double want = *reference[static_cast<std::size_t>(y * data::GridColumns + x)];
+                away += std::abs(qRed(Map().pixel(x, y)) - want) > 1 ? 1 : 0;
+            }
+        }
+        QCOMPARE_LE(away, data::GridCellCount / 1000);
+    }
+
+    // Gray on a raster rises with the elevation, from black at the range's minimum to white at
+    // its maximum.
+    void grayOnARasterRisesSteadily() {
+        Open(Make(kRasters[4]));
+        Click("ButtonRenderGray");
+        const auto& grid = state->ElevationGrid;
+        std::map<std::int32_t, std::pair<int, int>> grays;  // elevation: lowest and highest gray
+        for (int y = 0; y < data::GridRows; ++y) {
+            for (int x = 0; x < data::GridColumns; ++x) {
+                if (!grid.HasData(x, y)) {
+                    QCOMPARE(qAlpha(Map().pixel(x, y)), 0);
+                    continue;
+                }
+                const QRgb shown = Map().pixel(x, y);
+                QVERIFY(qRed(shown) == qGreen(shown) && qGreen(shown) == qBlue(shown));
+                auto [it, added] = grays.try_emplace(grid(x, y), qRed(shown), qRed(shown));
+                it->second.first = std::min(it->second.first, qRed(shown));
+                it->second.second = std::max(it->second.second, qRed(shown));
+            }
+        }
+        QCOMPARE(grays.begin()->first, state->RangeMin);
+        QCOMPARE(grays.begin()->second.first, 0);
+        QCOMPARE(grays.rbegin()->first, state->RangeMax);
+        QCOMPARE(grays.rbegin()->second.second, 255);
+        int previous = 0;
+        for (const auto& [elevation, range] : grays) {
+            QVERIFY2(range.first == range.second && range.first >= previous,
+                     qPrintable(QString::number(elevation)));
+            previous = range.first;
         }
     }
 
