@@ -419,7 +419,8 @@ void TForm1::ButtonSunURClick() {
     Draw(Drawing::SunUpperRight);
 }
 
-// The relief at the ground's scale: a raster's cells and elevation unit, a grid file's 30 m.
+// A grid file's own shade of its 30 m cells in metres (a raster's suns are drawn by
+// DrawChosenLight).
 void TForm1::ShadeRelief(render::SunDirection sun) {
     render::RenderHillshade(state_, *ui_->Surface, sun, origin::ReliefScale(opening_.Origin()));
 }
