@@ -330,6 +330,43 @@ class ReliefDrawingsTest : public QObject, private testsupport::FormFixture {
         }
     }
 
+    // Slope: light on flat ground, darker as gdaldem's slope grows, the darkest from 60 degrees
+    // on. Cells 8 m apart make the hills steep enough to reach it.
+    void slopeDarkensAsTheGroundSteepens() {
+        Open(Make(
+            {"steep", {430, 520, 500000, 4650000, 8, 8, QStringLiteral("EPSG:32633"), {}}, false}));
+        Press(window::TForm1::DrawingKinds()[7].key);
+        QCOMPARE(form->LastDrawing(), Drawing::Slope);
+        const ViewGround ground = GroundOfView();
+        const auto& grid = state->ElevationGrid;
+        const auto slopes = testsupport::GdaldemOn(
+            Folder(), ground.columns, ground.rows, ground.cellWidth, ground.cellHeight,
+            [&](int x, int y) { return std::optional<double>(grid(x, y)); },
+            QStringLiteral("slope"), {});
+        // The brightest and darkest cell of each whole degree of slope.
+        std::map<int, std::pair<int, int>> bright;
+        for (int y = 0; y < ground.rows; ++y) {
+            for (int x = 0; x < ground.columns; ++x) {
+                const QRgb shown = Map().pixel(x, y);
+                const int lightness = qRed(shown) + qGreen(shown) + qBlue(shown);
+                const int degree = static_cast<int>(
+                    std::min(*slopes[static_cast<std::size_t>(y * ground.columns + x)], 61.0));
+                auto [it, added] = bright.try_emplace(degree, lightness, lightness);
+                it->second.first = std::max(it->second.first, lightness);
+                it->second.second = std::min(it->second.second, lightness);
+            }
+        }
+        QVERIFY(bright.size() > 40);
+        QVERIFY(bright.rbegin()->first == 61);
+        QCOMPARE(bright.rbegin()->second.first, bright.rbegin()->second.second);
+        for (const auto& [degree, range] : bright) {
+            const auto flatter = bright.find(degree - 2);
+            if (degree <= 60 && flatter != bright.end()) {
+                QVERIFY2(range.first < flatter->second.second, qPrintable(QString::number(degree)));
+            }
+        }
+    }
+
     // A view inside a larger raster, at full resolution and zoomed out: the map's outermost
     // ring shaded from the raster's cells beyond the view, as gdaldem shades the whole raster.
     void theOuterRingIsShadedFromTheRasterBeyondTheView() {
