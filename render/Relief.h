@@ -61,7 +61,7 @@ class ReliefGround {
 std::vector<std::uint8_t> HillshadeLevels(const ReliefGround& ground, const Light& light);
 
 // The same lit from the azimuths 225, 270, 315 and 360 at once, each weighted by how squarely
-// the slope faces away from it; the light's azimuth plays no part.
+// the slope faces away from it; the light's azimuth is not used.
 std::vector<std::uint8_t> AllSidesLevels(const ReliefGround& ground, const Light& light);
 
 // The slope of each cell in degrees (by Horn's gradient, the rises exaggerated as given), row

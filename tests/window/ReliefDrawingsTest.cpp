@@ -72,7 +72,7 @@ class ReliefDrawingsTest : public QObject, private testsupport::FormFixture {
     void Press(QKeyCombination key) {
         QTest::keyClick(form.get(), key.key(), key.keyboardModifiers());
     }
-    // The cells of the view on the map in metres and their size on the ground, as the issue's
+    // The cells of the view on the map in metres and their size on the ground, as gdaldem's
     // reference takes them: the elevations times their unit, degrees of longitude as 111320 m
     // times the cosine of the view's middle latitude.
     struct ViewGround {
