@@ -6,10 +6,12 @@
 #include <unistd.h>
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QtTest>
 #include <algorithm>
 
 #include <chrono>
@@ -375,6 +377,71 @@ void BM_PacedFloodOnWindow(benchmark::State& state) {
     state.counters["levels_per_frame"] = kLevels / (seconds / kFrame);
 }
 BENCHMARK(BM_PacedFloodOnWindow)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The relief drawings on the window over the whole one-degree tile, each drawn by its key and
+// shown: the view's ring is read once, the first time.
+void BM_ReliefDrawingOnWindow(benchmark::State& state) {
+    ShownForm form(std::chrono::nanoseconds::zero(), QString::fromStdString(bench::Tile()));
+    form.Click("ButtonOpenFile");
+    const auto& kind = window::TForm1::DrawingKinds()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(kind.name);
+    auto* window = form.Find<QWidget>("Surface")->window();
+    for (auto _ : state) {
+        QTest::keyClick(window, kind.key.key(), kind.key.keyboardModifiers());
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ReliefDrawingOnWindow)->DenseRange(3, 8)->Unit(benchmark::kMillisecond);
+
+// A change of a value in the Light window: the relief drawn again and shown.
+void BM_LightChangeOnWindow(benchmark::State& state) {
+    ShownForm form(std::chrono::nanoseconds::zero(), QString::fromStdString(bench::Tile()));
+    form.Click("ButtonOpenFile");
+    auto* window = form.Find<QWidget>("Surface")->window();
+    QTest::keyClick(window, window::TForm1::kLightDialogKey.key(),
+                    window::TForm1::kLightDialogKey.keyboardModifiers());
+    auto* azimuth = form.Find<QDoubleSpinBox>("LightAzimuth");
+    double value = 0;
+    for (auto _ : state) {
+        value = value >= 350 ? 0 : value + 10;
+        azimuth->setValue(value);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_LightChangeOnWindow)->Unit(benchmark::kMillisecond);
+
+// A wheel step with Sun UL drawn (the view read, its ring read, the relief drawn and shown),
+// paired in each round with opening the same tile from the click.
+void BM_WheelStepWithReliefAgainstOpenInPairedRounds(benchmark::State& state) {
+    ShownForm form(std::chrono::nanoseconds::zero(), QString::fromStdString(bench::Tile()));
+    auto* surface = form.Find<window::FormSurface>("Surface");
+    const auto wheel = [surface](int notches) {
+        const QPointF at(200, 250);
+        QWheelEvent event(at, surface->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(surface, &event);
+        QCoreApplication::processEvents();
+    };
+    std::vector<double> ratios;
+    double steps = 0;
+    for (auto _ : state) {
+        const double open = bench::SecondsOf([&] {
+            form.Click("ButtonOpenFile");
+            QCoreApplication::processEvents();
+        });
+        form.Click("ButtonSunUL");
+        wheel(1);
+        wheel(1);
+        const double step = bench::SecondsOf([&] { wheel(1); });
+        steps += step;
+        ratios.push_back(step / open);
+    }
+    state.counters["wheel_step_ms"] = steps * 1e3 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = bench::Median(ratios);
+}
+BENCHMARK(BM_WheelStepWithReliefAgainstOpenInPairedRounds)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 }  // namespace
 

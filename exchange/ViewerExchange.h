@@ -31,7 +31,9 @@
 // requests, one line each on its standard input:
 //     view LEFT TOP ACROSS DOWN COLUMNS ROWS
 // (the window's top-left corner in raster pixels, the raster pixels a cell covers across and
-// down, and the cells to fill) with any number of
+// down, and the cells to fill; the relief also asks for the one-cell ring around a view this
+// way, as strips one cell deep, each within the raster and no longer than the grid) with any
+// number of
 //     progress N                          (N thousandths of the read done)
 // and then either
 //     cells COUNT                         the view's cells are in the shared memory, in the

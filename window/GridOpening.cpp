@@ -108,6 +108,15 @@ bool GridOpening::ShowView(const origin::View& view, const Presenter& tellFailur
     return true;
 }
 
+bool GridOpening::ReadAside(const origin::View& view, data::ElevationGridCells& cells) {
+    if (!session_ || !origin_.IsRaster()) {
+        return false;
+    }
+    const std::shared_ptr<RasterSession> session = session_;
+    return session->ReadView(view, cells).kind == RasterSession::Outcome::Kind::Done &&
+           session == session_;
+}
+
 bool GridOpening::RequestPlace(const exchange::GroundPoint& point) {
     return session_ && origin_.IsRaster() && session_->RequestPlace(point);
 }

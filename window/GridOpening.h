@@ -53,6 +53,10 @@ class GridOpening final : public MapPlaces {
     // raster, the view is ended by Cancel, or it fails (told through `tellFailure`, which the
     // move that asked for the view titles).
     bool ShowView(const origin::View& view, const Presenter& tellFailure);
+    // Reads another view of the open raster into `cells`, the map's view and grid left as they
+    // are (the ring of cells around the view that the relief needs); false when there is no
+    // raster or the read does not succeed.
+    bool ReadAside(const origin::View& view, data::ElevationGridCells& cells);
     // Ends whatever waits on a converter child.
     void Cancel();
 

@@ -39,7 +39,11 @@ void StatusLine::ShowCell(QPoint cell) {
             AskForLonLat(*centre);
         }
     }
-    Show(origin::CellStatus(origin, grid_, cell.x(), cell.y(), lonLat));
+    std::string text = origin::CellStatus(origin, grid_, cell.x(), cell.y(), lonLat);
+    if (addition_) {
+        text += addition_(cell.x(), cell.y());
+    }
+    Show(text);
 }
 
 void StatusLine::ShowSource() {

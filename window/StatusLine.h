@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPoint>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "data/ElevationState.h"
 #include "origin/StatusText.h"
@@ -34,6 +36,10 @@ class StatusLine {
     void Refresh();
     // After an Open: nothing asked or answered before counts any more.
     void Reset();
+    // More to say of cell (x, y) after its facts (the slope); empty for nothing.
+    void SetCellAddition(std::function<std::string(int x, int y)> addition) {
+        addition_ = std::move(addition);
+    }
 
   private:
     void ShowCell(QPoint cell);
@@ -47,6 +53,7 @@ class StatusLine {
     // The last point answered, and its place when it has one.
     std::optional<std::pair<exchange::GroundPoint, std::optional<origin::LonLat>>> known_;
     std::optional<exchange::GroundPoint> asked_;  // out, not yet answered
+    std::function<std::string(int, int)> addition_;
 };
 
 }  // namespace window

@@ -97,6 +97,7 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
                                          presentMessage_(title, message);
                                      });
     ConnectShortcuts();
+    statusLine_.SetCellAddition([this](int x, int y) { return SlopeText(x, y); });
     setAcceptDrops(true);
     // The stored layout keeps only the size of the window; its place is asked for here, and
     // because it is asked for, a window manager is told so.
@@ -211,6 +212,12 @@ void TForm1::ConnectShortcuts() {
             [this] { ZoomAtCentre(false); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this), &QShortcut::activated, this,
             &TForm1::ShowWholeRaster);
+    for (const DrawingKind& kind : DrawingKinds()) {
+        connect(new QShortcut(QKeySequence(kind.key), this), &QShortcut::activated, this,
+                [this, drawing = kind.drawing] { DrawCommand(drawing); });
+    }
+    connect(new QShortcut(QKeySequence(kLightDialogKey), this), &QShortcut::activated, this,
+            &TForm1::ShowLightDialog);
     // The right button on the map offers its picture; the left button's rules stay as they are.
     ui_->Surface->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui_->Surface, &QWidget::customContextMenuRequested, this, &TForm1::ShowMapMenu);
@@ -252,6 +259,7 @@ void TForm1::ButtonOpenFileClick() {
 void TForm1::OpenGrid(const std::optional<QString>& file) {
     if (file) {
         opening_.Open(*file);
+        relief_.Forget();
         ui_->Surface->SetMovable(opening_.Origin().IsRaster());
         profile_->Clear();
         ApplyRanges();
@@ -322,6 +330,9 @@ void TForm1::ShowMapMenu(const QPoint& position) {
     menu.addAction(QLatin1String(kZoomOut), this, [this, cell] { ZoomOutAt(cell.x(), cell.y()); })
         ->setEnabled(raster);
     menu.addAction(QLatin1String(kWholeRaster), this, &TForm1::ShowWholeRaster)->setEnabled(raster);
+    menu.addSeparator();
+    QMenu* relief = menu.addMenu(QStringLiteral("Relief"));
+    AddDrawingsTo(menu, *relief);
     menu.exec(ui_->Surface->mapToGlobal(position));
 }
 
@@ -376,8 +387,7 @@ void TForm1::ButtonClearClick() {
 
 void TForm1::ButtonRenderColorClick() {
     const CommandScope scope(*this);
-    lastDrawing_ = Drawing::Color;
-    render::RenderElevation(state_, *ui_->Surface, progressBar_);
+    Draw(Drawing::Color);
 }
 
 // GrayMode is set for the command and cleared after it, not saved and restored: a command
@@ -390,8 +400,7 @@ void TForm1::RenderInGray(const std::function<void()>& render) {
 
 void TForm1::ButtonRenderGrayClick() {
     const CommandScope scope(*this);
-    lastDrawing_ = Drawing::Gray;
-    RenderInGray([this] { render::RenderElevation(state_, *ui_->Surface, progressBar_); });
+    Draw(Drawing::Gray);
 }
 
 void TForm1::ButtonElevationStatsClick() {
@@ -411,17 +420,16 @@ void TForm1::ButtonRazeClick() {
 
 void TForm1::ButtonSunULClick() {
     const CommandScope scope(*this);
-    lastDrawing_ = Drawing::SunUpperLeft;
-    ShadeRelief(render::SunDirection::UpperLeft);
+    Draw(Drawing::SunUpperLeft);
 }
 
 void TForm1::ButtonSunURClick() {
     const CommandScope scope(*this);
-    lastDrawing_ = Drawing::SunUpperRight;
-    ShadeRelief(render::SunDirection::UpperRight);
+    Draw(Drawing::SunUpperRight);
 }
 
-// The relief at the ground's scale: a raster's cells and elevation unit, a grid file's 30 m.
+// A grid file's own shade of its 30 m cells in metres (a raster's suns are drawn by
+// DrawChosenLight).
 void TForm1::ShadeRelief(render::SunDirection sun) {
     render::RenderHillshade(state_, *ui_->Surface, sun, origin::ReliefScale(opening_.Origin()));
 }
@@ -448,8 +456,7 @@ void TForm1::FormMouseMove(int x, int y) {
 
 void TForm1::PaintBox1MouseDown() {
     const CommandScope scope(*this);
-    lastDrawing_ = Drawing::ContourBand;
-    RenderInGray([this] { render::ShowContourBand(state_, *ui_->Surface, progressBar_, events_); });
+    Draw(Drawing::ContourBand);
 }
 
 void TForm1::FormMouseWheel(int x, int y, int notches) {
@@ -512,31 +519,23 @@ void TForm1::MoveView(const char* name, const ViewMove& move) {
         presentMessage_(QLatin1String(name), message);
     };
     if (opening_.ShowView(next, tellFailure)) {
+        relief_.Forget();
         RedrawLastDrawing();
         statusLine_.Refresh();
         profile_->ViewMoved();
     }
 }
 
-void TForm1::RedrawLastDrawing() {
-    switch (lastDrawing_) {
-        case Drawing::Color:
-            render::RenderElevation(state_, *ui_->Surface, progressBar_);
-            break;
-        case Drawing::Gray:
-            RenderInGray([this] { render::RenderElevation(state_, *ui_->Surface, progressBar_); });
-            break;
-        case Drawing::SunUpperLeft:
-            ShadeRelief(render::SunDirection::UpperLeft);
-            break;
-        case Drawing::SunUpperRight:
-            ShadeRelief(render::SunDirection::UpperRight);
-            break;
-        case Drawing::ContourBand:
-            RenderInGray(
-                [this] { render::ShowContourBand(state_, *ui_->Surface, progressBar_, events_); });
-            break;
+// A drawing chosen from the menu or by its key: a command of its own.
+void TForm1::DrawCommand(Drawing drawing) {
+    if (runningCommands_ < MostNestedCommands) {
+        const CommandScope scope(*this);
+        Draw(drawing);
     }
+}
+
+void TForm1::RedrawLastDrawing() {
+    Draw(lastDrawing_);
     progressBar_.SetPosition(0);
 }
 

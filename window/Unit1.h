@@ -11,13 +11,17 @@
 #include "data/ElevationState.h"
 #include "platform/WindowOperations.h"
 #include "render/Hillshade.h"
+#include "render/Relief.h"
 #include "window/GridOpening.h"
 #include "window/LevelPace.h"
+#include "window/LightDialog.h"
+#include "window/MapRelief.h"
 #include "window/OpenDialog.h"
 #include "window/PictureSaving.h"
 #include "window/QtControls.h"
 #include "window/StatusLine.h"
 
+class QMenu;
 class QMimeData;
 
 namespace Ui {
@@ -63,6 +67,35 @@ class TForm1 final : public QWidget {
         void (TForm1::*handler)();
     };
     static std::span<const CommandButton> CommandButtons();
+
+    // The pictures the map shows, each drawn again over the new cells when the view moves.
+    enum class Drawing {
+        Color,
+        Gray,
+        SunUpperLeft,
+        SunUpperRight,
+        ContourBand,
+        LightFromAllSides,
+        ColorOverRelief,
+        Slope,
+        ChosenLight,
+        Count  // not a drawing: how many there are
+    };
+    // Every drawing once: its name, the text of its entry in the map's menu (in the Relief
+    // submenu when `relief`), its key, and the function that draws it. The menu, the keys and
+    // the redraw after a move are made from this table.
+    struct DrawingKind {
+        Drawing drawing;
+        const char* name;
+        const char* menuText;
+        bool relief;
+        QKeyCombination key;
+        void (TForm1::*draw)();
+    };
+    static std::span<const DrawingKind> DrawingKinds();
+    // The key of the Light... window, which chooses the light of the relief drawings.
+    static const QKeyCombination kLightDialogKey;
+    Drawing LastDrawing() const { return lastDrawing_; }
 
     TOpenDialog OpenDialog1;
     TSaveDialog SaveDialog1;
@@ -134,6 +167,23 @@ class TForm1 final : public QWidget {
     void FlushDrawing();
     void RenderInGray(const std::function<void()>& render);
     void ShadeRelief(render::SunDirection sun);
+    // Draws `drawing` by its row of DrawingKinds and remembers it as the last drawing.
+    void Draw(Drawing drawing);
+    void DrawCommand(Drawing drawing);
+    void DrawColor();
+    void DrawGray();
+    void DrawSunUpperLeft();
+    void DrawSunUpperRight();
+    void DrawContourBand();
+    void DrawLightFromAllSides();
+    void DrawColorOverRelief();
+    void DrawSlope();
+    void DrawChosenLight();
+    void AddDrawingsTo(QMenu& menu, QMenu& relief);
+    // The Light... window, made when first asked for, and a change of its light.
+    void ShowLightDialog();
+    std::string SlopeText(int x, int y);
+    void TakeLight(const render::Light& light);
 
     data::ElevationState& state_;
     std::unique_ptr<Ui::TForm1> ui_;
@@ -149,8 +199,10 @@ class TForm1 final : public QWidget {
     GridOpening opening_;
     StatusLine statusLine_;
     ProfileController* profile_ = nullptr;  // a child of the window
+    MapRelief relief_{opening_};
+    render::Light light_;
+    LightDialog* lightDialog_ = nullptr;
     // The picture that a move of the view draws again over the new cells.
-    enum class Drawing { Color, Gray, SunUpperLeft, SunUpperRight, ContourBand };
     Drawing lastDrawing_ = Drawing::Color;
     int runningCommands_ = 0;
     bool closeRequested_ = false;

@@ -179,21 +179,26 @@ class RasterGroundTest : public QObject, private testsupport::FormFixture {
         }
     }
 
-    // One tilted plane as a grid file, as 30 m cells in metres, as 90 m cells and as 30 m cells
-    // in feet: the same ground shades the same.
+    // One tilted plane as 30 m cells in metres, as 90 m cells and as 30 m cells in feet: the
+    // same ground shades the same, the outermost ring of the map included (the feet, rounded
+    // to whole feet, within one gray level).
     void reliefAtTheGroundsScale() {
         constexpr int kWidth = data::GridColumns;
         constexpr int kHeight = data::GridRows;
         const auto metres = [](int x, int y) { return 1000 + 2 * x + 3 * y; };
-        std::ostringstream grid;
-        for (int x = 0; x < kWidth; ++x) {
-            for (int y = kHeight - 1; y >= 0; --y) {
-                grid << metres(x, y) << '\n';
-            }
-        }
-        Open(WriteFile(QStringLiteral("plane.txt"), grid.str()));
+        Open(MakeRaster(QStringLiteral("metres"),
+                        AsciiGrid(kWidth, kHeight, 30, kUtmLeft, kUtmTop,
+                                  [&](int x, int y) { return std::to_string(metres(x, y)); })));
         Click("ButtonSunUL");
-        const QImage expected = Map().copy(1, 1, kWidth - 2, kHeight - 2);
+        const QImage expected = Map().copy();
+        QVERIFY(!Transparent(0, 0) && !Transparent(kWidth - 1, kHeight - 1));
+
+        Open(MakeRaster(QStringLiteral("coarse"),
+                        AsciiGrid(kWidth, kHeight, 90, kUtmLeft, kUtmTop,
+                                  [&](int x, int y) { return std::to_string(3 * metres(x, y)); })));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        Click("ButtonSunUL");
+        QCOMPARE(Map(), expected);
 
         const QString feet =
             MakeRaster(QStringLiteral("feet"),
@@ -203,19 +208,16 @@ class RasterGroundTest : public QObject, private testsupport::FormFixture {
         WriteFile(QStringLiteral("feet.tif.aux.xml"),
                   "<PAMDataset><PAMRasterBand band=\"1\"><UnitType>ft</UnitType>"
                   "</PAMRasterBand></PAMDataset>\n");
-        const QStringList planes = {
-            MakeRaster(QStringLiteral("metres"),
-                       AsciiGrid(kWidth, kHeight, 30, kUtmLeft, kUtmTop,
-                                 [&](int x, int y) { return std::to_string(metres(x, y)); })),
-            MakeRaster(QStringLiteral("coarse"),
-                       AsciiGrid(kWidth, kHeight, 90, kUtmLeft, kUtmTop,
-                                 [&](int x, int y) { return std::to_string(3 * metres(x, y)); })),
-            feet};
-        for (const QString& plane : planes) {
-            Open(plane);
-            QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
-            Click("ButtonSunUL");
-            QCOMPARE(Map().copy(1, 1, kWidth - 2, kHeight - 2), expected);
+        Open(feet);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        Click("ButtonSunUL");
+        for (int x = 0; x < kWidth; ++x) {
+            for (int y = 0; y < kHeight; ++y) {
+                const int difference = qRed(Map().pixel(x, y)) - qRed(expected.pixel(x, y));
+                if (std::abs(difference) > 1) {
+                    QFAIL(qPrintable(QStringLiteral("cell %1, %2").arg(x).arg(y)));
+                }
+            }
         }
     }
 

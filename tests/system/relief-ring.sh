@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The real program on a real X server: a raster's relief, with the colour picture under it,
+# shades the map's outermost ring too, from the raster beyond the view. Every pixel of the ring
+# is then a gray, and they are not all one gray.
+# Usage: relief-ring.sh VIEWER ARTIFACT_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+viewer=$(realpath "$1") artifacts=$2
+mkdir -p "$artifacts"
+source "$here/tools/xvfb-session.sh"
+start_xvfb
+export QT_QPA_PLATFORM=xcb
+
+# A 700 x 800 raster of hills in 30 m UTM cells, larger than the map: zoomed in, the view has
+# raster on every side.
+folder="$session_work/raster"
+mkdir -p "$folder"
+awk 'BEGIN {
+    w = 700; h = 800
+    printf "ncols %d\nnrows %d\nxllcorner 500000\nyllcorner %d\ncellsize 30\nNODATA_value -9999\n", w, h, 4650000 - 30 * h
+    for (y = 0; y < h; ++y) {
+        line = ""
+        for (x = 0; x < w; ++x) {
+            line = line sprintf("%d ", 600 + 250 * sin(x * 0.05) * cos(y * 0.043) + 0.9 * x - 0.4 * y)
+        }
+        print line
+    }
+}' > "$folder/hills.asc"
+gdal_translate -q -ot Int32 -a_srs EPSG:32633 "$folder/hills.asc" "$folder/hills.tif"
+
+# shoot FILE: a screenshot once the window has stopped changing.
+shoot() {
+    import -window "$viewer_window" "$1"
+    for _ in $(seq 40); do
+        sleep 0.5
+        import -window "$viewer_window" "$session_work/again.png"
+        compare -metric AE "$1" "$session_work/again.png" null: 2> /dev/null && return
+        mv "$session_work/again.png" "$1"
+    done
+}
+
+start_viewer "$viewer" "$folder" "$folder/hills.tif"
+xdotool mousemove --window "$viewer_window" 246 281 click 4
+shoot "$artifacts/colour.png"
+button_sun_ul=(542 364)  # the Sun UL button's centre in the stored layout
+xdotool mousemove --window "$viewer_window" "${button_sun_ul[@]}" click 1
+shot="$artifacts/relief.png"
+shoot "$shot"
+kill "$viewer_pid"
+
+# The ring's pixels: those not gray, and how many grays they show.
+read -r ring not_gray grays < <(convert "$shot" -crop 492x563+0+0 +repage txt:- |
+    awk -F'[ ,:()]+' 'NR > 1 && ($1 == 0 || $2 == 0 || $1 == 491 || $2 == 562) {
+        ring++; if (!($3 == $4 && $4 == $5)) bad++; seen[$3] = 1
+    } END { n = 0; for (g in seen) n++; print ring, bad + 0, n }')
+echo "ring: $ring pixels, $not_gray not gray, $grays grays"
+[ "$ring" -eq 2106 ] && [ "$not_gray" -eq 0 ] && [ "$grays" -gt 20 ]
