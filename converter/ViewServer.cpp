@@ -24,6 +24,7 @@
 #include "converter/RasterDescription.h"
 #include "converter/RasterSource.h"
 #include "converter/Sandbox.h"
+#include "converter/ViewPart.h"
 #include "data/ElevationState.h"
 #include "data/PrintableName.h"
 #include "exchange/ViewerExchange.h"
@@ -494,8 +495,8 @@ void ClearBeyond(const exchange::ViewRequest& view, const SharedGrid& grid) {
 
 // The whole grid: the view's cells, and beyond them 0 without data. A band with a mask reads it
 // after its values, each read taking half of the progress.
-bool ReadNorthUp(const OpenRaster& raster, const exchange::ViewRequest& view,
-                 const Progress& progress, const SharedGrid& grid) {
+bool ReadInside(const OpenRaster& raster, const exchange::ViewRequest& view,
+                const Progress& progress, const SharedGrid& grid) {
     ClearBeyond(view, grid);
     if (!HasRealMask(raster.band)) {
         return ReadValues(raster.band, view, progress, grid);
@@ -504,6 +505,27 @@ bool ReadNorthUp(const OpenRaster& raster, const exchange::ViewRequest& view,
                raster.band, view, [&](double done) { progress(done / 2); }, grid) &&
            ClearMasked(
                raster.band, view, [&](double done) { progress(0.5 + done / 2); }, grid);
+}
+
+// A view that reaches beyond the raster reads the cells inside it and moves them into place;
+// the others have no data.
+bool ReadNorthUp(const OpenRaster& raster, const exchange::ViewRequest& view,
+                 const Progress& progress, const SharedGrid& grid) {
+    ViewPart part;
+    const bool any = FindViewPart(view, raster.facts.width, raster.facts.height, part);
+    if (any && part.inner == view) {
+        return ReadInside(raster, view, progress, grid);
+    }
+    ClearBeyond({0, 0, 1, 1, 0, 0}, grid);
+    if (!any) {
+        progress(1);
+        return true;
+    }
+    if (!ReadInside(raster, part.inner, progress, grid)) {
+        return false;
+    }
+    MoveToPart(part, data::GridRows, grid.cells, grid.flags, exchange::NoDataFlag);
+    return true;
 }
 
 // Each column's first `rows` cells in the opposite order.

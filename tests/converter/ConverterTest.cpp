@@ -827,10 +827,19 @@ TEST_F(Converter, ViewersChildFlagsCellsWithoutData) {
     } cases[] = {
         {"nodata.tif", 0, 0, 1, 4, 3, false, {1, 0}},  // read as cells
         {"nodata.tif", 0, 0, 2, 8, 6, false, {1, 0}},  // enlarged
-        {"nan.tif", 0, 0, 1, 4, 3, false, {2, 1}},    {"nan.tif", 1, 1, 2, 6, 4, false, {2, 1}},
-        {"masked.tif", 0, 0, 1, 4, 3, false, {3, 2}}, {"masked.tif", 1, 0, 2, 6, 6, false, {3, 2}},
-        {"south.tif", 0, 0, 1, 4, 3, true, {3, 2}},   {"south.tif", 1, 1, 1, 3, 2, true, {3, 2}},
+        {"nan.tif", 0, 0, 1, 4, 3, false, {2, 1}},
+        {"nan.tif", 1, 1, 2, 6, 4, false, {2, 1}},
+        {"masked.tif", 0, 0, 1, 4, 3, false, {3, 2}},
+        {"masked.tif", 1, 0, 2, 6, 6, false, {3, 2}},
+        {"south.tif", 0, 0, 1, 4, 3, true, {3, 2}},
+        {"south.tif", 1, 1, 1, 3, 2, true, {3, 2}},
         {"south.tif", 0, 0, 2, 8, 6, true, {3, 2}},
+        // Views reaching beyond the raster's edges, left and above it too: no data there.
+        {"nodata.tif", -2, -1, 1, 8, 6, false, {1, 0}},
+        {"nan.tif", 2, 1, 1, 4, 4, false, {2, 1}},
+        {"masked.tif", -1, -1, 2, 12, 10, false, {3, 2}},
+        {"south.tif", -1, -2, 1, 6, 6, true, {3, 2}},
+        {"nodata.tif", -9, -9, 1, 4, 3, false, {1, 0}},  // wholly beyond
     };
     for (const auto& c : cases) {
         const double step = 1.0 / c.cellsPerPixel;
@@ -845,7 +854,9 @@ TEST_F(Converter, ViewersChildFlagsCellsWithoutData) {
                       [&](int x, int y) -> std::optional<std::int32_t> {
                           const int column = c.left + x / c.cellsPerPixel;
                           const int row = c.top + y / c.cellsPerPixel;
-                          if (x >= c.columns || y >= c.rows || std::array{column, row} == c.hole) {
+                          const bool beyond = column < 0 || column >= 4 || row < 0 || row >= 3;
+                          if (x >= c.columns || y >= c.rows || beyond ||
+                              std::array{column, row} == c.hole) {
                               return std::nullopt;
                           }
                           return Stored(column, c.southUp ? 2 - row : row);
@@ -856,6 +867,37 @@ TEST_F(Converter, ViewersChildFlagsCellsWithoutData) {
                                     data::GridCellCount * sizeof(std::int32_t));
     EXPECT_EQ(small.run.exitCode, exchange::ExitFailed) << small.run.output;
     EXPECT_TRUE(Only<exchange::CellsFollow>(small.lines).empty()) << small.run.output;
+}
+
+// An averaged view beyond the raster's edges: a cell with all its pixels inside averages them
+// in its place, a cell with some or all of them outside has no data.
+TEST_F(Converter, ViewersChildAveragesOnlyCellsInsideTheRaster) {
+    // 2 x 2 blocks of one value each, so that an average falls on a whole number.
+    MakeRaster(PathOf("blocks.tif"), "GTiff", 8, 6, GDT_Int16,
+               [](int c, int r) { return 10 * (c / 2) + 100 * (r / 2); });
+    const struct {
+        double left, top;
+        int firstColumn, firstRow;  // the first cell inside: the block at (0, 0) or the next
+    } cases[] = {{-2, -2, 1, 1}, {-2, 0, 1, 0}, {2, -4, 0, 2}, {4, 2, 0, 0}};
+    for (const auto& c : cases) {
+        const std::string view = exchange::ViewRequestLine({c.left, c.top, 2, 2, 6, 5});
+        SCOPED_TRACE(view);
+        const ChildRun child = RunChild(PathOf("blocks.tif"), view + "\n");
+        ASSERT_EQ(Only<exchange::CellsFollow>(child.lines).size(), 1U) << child.run.output;
+        EXPECT_EQ(FirstDifference(child,
+                                  [&](int x, int y) -> std::optional<std::int32_t> {
+                                      const double left = c.left + 2 * x;
+                                      const double top = c.top + 2 * y;
+                                      if (x >= 6 || y >= 5 || x < c.firstColumn || y < c.firstRow ||
+                                          left + 2 > 8 || top + 2 > 6) {
+                                          return std::nullopt;
+                                      }
+                                      const int block = static_cast<int>(std::ceil(left)) / 2;
+                                      const int blockRow = static_cast<int>(std::ceil(top)) / 2;
+                                      return 10 * block + 100 * blockRow;
+                                  }),
+                  "");
+    }
 }
 
 namespace {

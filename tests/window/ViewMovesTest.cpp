@@ -42,14 +42,18 @@ class ViewMovesTest : public QObject, private testsupport::FormFixture {
         return WriteFile(QStringLiteral("dem.bil"), pixels);
     }
 
-    // Every cell of a full-resolution view holds the raster's own pixel at its place.
+    // Every cell of a full-resolution view holds the raster's own pixel at its place, and
+    // beyond the raster no data.
     void VerifyFullResolution() {
         const origin::View& view = form->Origin().view;
         QCOMPARE(origin::PixelsPerCell(view), 1.0);
         for (int x = 0; x < view.columns; ++x) {
             for (int y = 0; y < view.rows; ++y) {
                 const auto pixel = origin::PixelOfCell(view, x, y);
-                if (state->ElevationGrid(x, y) != PixelValue(pixel.x, pixel.y)) {
+                const bool inside =
+                    pixel.x >= 0 && pixel.y >= 0 && pixel.x < kWidth && pixel.y < kHeight;
+                if (state->ElevationGrid.HasData(x, y) != inside ||
+                    (inside && state->ElevationGrid(x, y) != PixelValue(pixel.x, pixel.y))) {
                     QFAIL(qPrintable(QStringLiteral("cell (%1, %2)").arg(x).arg(y)));
                 }
             }
@@ -71,7 +75,9 @@ class ViewMovesTest : public QObject, private testsupport::FormFixture {
         const auto before = origin::PixelOfCell(form->Origin().view, pointer.x(), pointer.y());
         const auto whole = form->Origin().view;
         Wheel(pointer, 1);
-        QCOMPARE(origin::PixelsPerCell(form->Origin().view), origin::PixelsPerCell(whole) / 2);
+        // The power of two below the whole view's 1:4.07.
+        QCOMPARE(origin::PixelsPerCell(whole), kWidth / 492.0);
+        QCOMPARE(origin::PixelsPerCell(form->Origin().view), 4.0);
         while (origin::PixelsPerCell(form->Origin().view) > 1) {
             Wheel(pointer, 1);
         }
