@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "converter/ExactPixel.h"
 #include "converter/FolderBoundFiles.h"
 #include "converter/RasterDescription.h"
 #include "converter/RasterSource.h"
@@ -612,7 +613,7 @@ std::optional<SharedGrid> MapShared(int descriptor) {
     return SharedGrid{cells, reinterpret_cast<std::uint8_t*>(cells + data::GridCellCount)};
 }
 
-// Each request line on `in` answered on `out` until `in` closes: a view, or a place.
+// Each request line on `in` answered on `out` until `in` closes: a view, a place, or a pixel.
 void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE* in,
                     std::FILE* out) {
     LonLatFinder places(GDALGetSpatialRef(static_cast<GDALDatasetH>(raster.dataset.get())));
@@ -626,6 +627,9 @@ void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE*
             AnswerWithinMemory(raster, *view, grid, out);
         } else if (const auto point = exchange::ParsePlaceRequest(line)) {
             SayLine(out, exchange::PlacedLine(*point, places.LonLatOf(*point)));
+        } else if (const auto pixel = exchange::ParsePixelRequest(line)) {
+            SayLine(out, exchange::PixelValueLine(
+                             *pixel, ExactPixelValue(raster.band, raster.southUp, *pixel)));
         } else {
             SayLine(out, exchange::FailedLine("the request is not understood"));
         }

@@ -26,6 +26,8 @@ constexpr char kWarning[] = "warning";
 constexpr char kDatasetFile[] = "dataset-file";
 constexpr char kLonLat[] = "lonlat";
 constexpr char kPlace[] = "place";
+constexpr char kPixel[] = "pixel";
+constexpr char kValue[] = "value";
 
 // Shortest text that reads back as the same double.
 void AppendNumber(std::string& line, double value) {
@@ -149,6 +151,26 @@ std::optional<ChildLine> ParsePlaced(const std::vector<std::string_view>& words)
         placed.lonLat = std::array<double, 2>{numbers[2], numbers[3]};
     }
     return placed;
+}
+
+// `value X Y` or `value X Y V`: a whole column and row, and a finite value.
+std::optional<ChildLine> ParsePixelValue(const std::vector<std::string_view>& words) {
+    if (words.size() != 3 && words.size() != 4) {
+        return std::nullopt;
+    }
+    const auto x = NumberOf<long long>(words[1]);
+    const auto y = NumberOf<long long>(words[2]);
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    PixelValue answer{{*x, *y}, std::nullopt};
+    if (words.size() == 4) {
+        answer.value = NumberOf<double>(words[3]);
+        if (!answer.value) {
+            return std::nullopt;
+        }
+    }
+    return answer;
 }
 
 // METRES NAME: a finite, positive length and a name.
@@ -338,6 +360,9 @@ std::optional<ChildLine> ParseChildLine(std::string_view line) {
     if (words[0] == kLonLat) {
         return ParsePlaced(words);
     }
+    if (words[0] == kValue) {
+        return ParsePixelValue(words);
+    }
     return ParseNumbers(words[0], words);
 }
 
@@ -374,6 +399,32 @@ std::optional<GroundPoint> ParsePlaceRequest(std::string_view line) {
         return std::nullopt;
     }
     return GroundPoint{*x, *y};
+}
+
+std::string PixelRequestLine(const PixelPoint& pixel) {
+    return std::string(kPixel) + ' ' + std::to_string(pixel.x) + ' ' + std::to_string(pixel.y);
+}
+
+std::string PixelValueLine(const PixelPoint& pixel, std::optional<double> value) {
+    std::string line =
+        std::string(kValue) + ' ' + std::to_string(pixel.x) + ' ' + std::to_string(pixel.y);
+    if (value) {
+        AppendNumber(line, *value);
+    }
+    return line;
+}
+
+std::optional<PixelPoint> ParsePixelRequest(std::string_view line) {
+    const auto words = Words(line);
+    if (words.size() != 3 || words[0] != kPixel) {
+        return std::nullopt;
+    }
+    const auto x = NumberOf<long long>(words[1]);
+    const auto y = NumberOf<long long>(words[2]);
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return PixelPoint{*x, *y};
 }
 
 }  // namespace exchange

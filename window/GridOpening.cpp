@@ -54,6 +54,11 @@ bool GridOpening::OpenRaster(const QString& file) {
             placeListener_(answer);
         }
     });
+    session->SetPixelListener([this](const PixelAnswer& answer) {
+        if (pixelListener_) {
+            pixelListener_(answer);
+        }
+    });
     opening_ = session;
     RasterSession::Outcome outcome = session->Start();
     const origin::View view = outcome.kind == RasterSession::Outcome::Kind::Done
@@ -107,6 +112,10 @@ bool GridOpening::ShowView(const origin::View& view, const Presenter& tellFailur
 
 bool GridOpening::RequestPlace(const exchange::GroundPoint& point) {
     return session_ && origin_.IsRaster() && session_->RequestPlace(point);
+}
+
+bool GridOpening::RequestPixel(const exchange::PixelPoint& pixel) {
+    return session_ && origin_.IsRaster() && session_->RequestPixel(pixel);
 }
 
 void GridOpening::Cancel() {

@@ -18,6 +18,8 @@ class MapPlaces {
     virtual const origin::GridOrigin& Origin() const = 0;
     // Asks where `point` lies; false when no one can be asked. The answer comes later, once.
     virtual bool RequestPlace(const exchange::GroundPoint& point) = 0;
+    // Asks for the elevation of a raster pixel, as a place is asked; false when no one can be.
+    virtual bool RequestPixel(const exchange::PixelPoint& /*pixel*/) { return false; }
 
   protected:
     ~MapPlaces() = default;
@@ -57,6 +59,11 @@ class GridOpening final : public MapPlaces {
         placeListener_ = std::move(listener);
     }
 
+    bool RequestPixel(const exchange::PixelPoint& pixel) override;
+    void SetPixelListener(std::function<void(const PixelAnswer&)> listener) {
+        pixelListener_ = std::move(listener);
+    }
+
   private:
     bool OpenRaster(const QString& file);
     void ReadGridFile(const QString& file);
@@ -67,6 +74,7 @@ class GridOpening final : public MapPlaces {
     QString converterProgram_;
     origin::GridOrigin origin_;
     std::function<void(const PlaceAnswer&)> placeListener_;
+    std::function<void(const PixelAnswer&)> pixelListener_;
     // The session whose raster is on the map, and one being opened. Shared with the frames
     // that wait on them, so that an Open inside such a wait cannot pull a session from under it.
     std::shared_ptr<RasterSession> session_;

@@ -266,6 +266,15 @@ bool RasterSession::RequestPlace(const exchange::GroundPoint& point) {
     return true;
 }
 
+bool RasterSession::RequestPixel(const exchange::PixelPoint& pixel) {
+    if (!process_ || process_->state() != QProcess::Running) {
+        return false;
+    }
+    process_->write(QByteArray::fromStdString(exchange::PixelRequestLine(pixel) + '\n'));
+    pixelsAsked_.push_back(pixel);
+    return true;
+}
+
 void RasterSession::AnswerPlace(const PlaceAnswer& answer) {
     if (placeListener_) {
         placeListener_(answer);
@@ -279,6 +288,13 @@ void RasterSession::LosePlacesAsked() {
     lost.swap(placesAsked_);
     for (const exchange::GroundPoint& point : lost) {
         AnswerPlace({{point, std::nullopt}, true});
+    }
+    std::deque<exchange::PixelPoint> lostPixels;
+    lostPixels.swap(pixelsAsked_);
+    for (const exchange::PixelPoint& pixel : lostPixels) {
+        if (pixelListener_) {
+            pixelListener_({{pixel, std::nullopt}, true});
+        }
     }
 }
 
@@ -404,6 +420,14 @@ void RasterSession::TakeLine(const QByteArray& line) {
                     placesAsked_.pop_front();
                 }
                 AnswerPlace({placed, false});
+            },
+            [this](const exchange::PixelValue& value) {
+                if (!pixelsAsked_.empty()) {
+                    pixelsAsked_.pop_front();
+                }
+                if (pixelListener_) {
+                    pixelListener_({value, false});
+                }
             },
         },
         *parsed);

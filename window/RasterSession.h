@@ -28,6 +28,13 @@ struct PlaceAnswer {
     bool operator==(const PlaceAnswer&) const = default;
 };
 
+// An answer to a pixel request, as a place's: the child's, or a lost one.
+struct PixelAnswer {
+    exchange::PixelValue answer;
+    bool lost = false;
+    bool operator==(const PixelAnswer&) const = default;
+};
+
 // The converter program beside the viewer (installed, or in the build tree), else on PATH;
 // empty when there is none.
 QString FindConverterProgram();
@@ -73,6 +80,12 @@ class RasterSession {
     void SetPlaceListener(std::function<void(const PlaceAnswer&)> listener) {
         placeListener_ = std::move(listener);
     }
+    // Asks the running child for the elevation of raster pixel `pixel`, as a place is asked;
+    // the answer goes to the pixel listener, once, or as lost when the child ends first.
+    bool RequestPixel(const exchange::PixelPoint& pixel);
+    void SetPixelListener(std::function<void(const PixelAnswer&)> listener) {
+        pixelListener_ = std::move(listener);
+    }
     // Ends the child and whatever waits on it.
     void Cancel();
     // True while a Start or a ReadView waits for the child.
@@ -105,6 +118,8 @@ class RasterSession {
     exchange::RasterFacts facts_;
     std::function<void(const PlaceAnswer&)> placeListener_;
     std::deque<exchange::GroundPoint> placesAsked_;  // out, in the order they were asked
+    std::function<void(const PixelAnswer&)> pixelListener_;
+    std::deque<exchange::PixelPoint> pixelsAsked_;
     // The memory the child writes a view's cells into, the grid's size, and their data flags
     // after them.
     int cellsDescriptor_ = -1;

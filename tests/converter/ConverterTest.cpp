@@ -1103,6 +1103,51 @@ TEST_F(Converter, ViewersChildPlacesPoints) {
     EXPECT_EQ(Only<exchange::Placed>(plain.lines), alone) << plain.run.output;
 }
 
+// A pixel asked for by its column and row is answered with the raster's own value there, read
+// at full resolution: none for no data, a masked pixel, or beyond the raster; a south-up
+// raster's pixel counted from the top as the viewer shows it; the band's scale applied.
+TEST_F(Converter, ViewersChildTellsThePixelsOwnValue) {
+    MakeRaster(PathOf("nodata.tif"), "GTiff", 4, 3, GDT_Int16,
+               [](int c, int r) { return c == 1 && r == 0 ? -9999 : Stored(c, r); },
+               {.noData = -9999});
+    MakeRaster(PathOf("float.tif"), "GTiff", 4, 3, GDT_Float32,
+               [](int c, int r) { return c == 2 && r == 1 ? std::nan("") : Stored(c, r) + 0.37; });
+    MakeRaster(PathOf("scaled.tif"), "GTiff", 4, 3, GDT_Int16, Stored,
+               {.noData = {},
+                .transform = {1000, 30, 0, 9000, 0, -30},
+                .srs = nullptr,
+                .scale = 0.5,
+                .offset = -10});
+    MakeMaskedRaster(PathOf("south.tif"), {1000, 30, 0, 8910, 0, 30}, {3, 0});
+    using Value = std::optional<double>;
+    const struct {
+        const char* file;
+        exchange::PixelPoint pixel;
+        Value expected;
+    } cases[] = {
+        {"nodata.tif", {0, 0}, Stored(0, 0)},
+        {"nodata.tif", {3, 2}, Stored(3, 2)},
+        {"nodata.tif", {1, 0}, std::nullopt},
+        {"nodata.tif", {-1, 0}, std::nullopt},
+        {"nodata.tif", {4, 0}, std::nullopt},
+        {"nodata.tif", {0, 3}, std::nullopt},
+        {"float.tif", {1, 2}, static_cast<float>(Stored(1, 2) + 0.37)},
+        {"float.tif", {2, 1}, std::nullopt},
+        {"scaled.tif", {3, 1}, Stored(3, 1) * 0.5 - 10},
+        {"south.tif", {0, 0}, Stored(0, 2)},  // shown first, stored last
+        {"south.tif", {1, 2}, Stored(1, 0)},
+        {"south.tif", {3, 2}, std::nullopt},  // the mask's hole, stored at row 0
+    };
+    for (const auto& c : cases) {
+        const std::string asked = exchange::PixelRequestLine(c.pixel);
+        SCOPED_TRACE(std::string(c.file) + ": " + asked);
+        // Asked between views, at a view that shrinks the raster: the answer is the pixel's.
+        const ChildRun child = RunChild(PathOf(c.file), "view 0 0 2 2 2 1\n" + asked + "\n");
+        const std::vector<exchange::PixelValue> expected{{c.pixel, c.expected}};
+        EXPECT_EQ(Only<exchange::PixelValue>(child.lines), expected) << child.run.output;
+    }
+}
+
 // A plain GeoTIFF large enough for the progress line: GDAL reports nothing while it reads one,
 // so the read goes in strips and the line moves through several shares to 100%.
 TEST_F(Converter, ProgressLineMovesOnAPlainGeoTiff) {

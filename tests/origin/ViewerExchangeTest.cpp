@@ -109,4 +109,30 @@ TEST(ViewerExchange, MalformedFactAndPlaceLinesAreRefused) {
     EXPECT_FALSE(ParseViewRequest("place 1 2", 492, 563));
 }
 
+// The exact pixel's request and answer: whole columns and rows (beyond the raster too), a value
+// to the last bit or none.
+TEST(ViewerExchange, PixelLinesReadBackAsWritten) {
+    const struct {
+        PixelPoint pixel;
+        std::optional<double> value;
+    } cases[] = {
+        {{0, 0}, 626},       {{3600, 17}, 1 / 3.0}, {{-3, 4000000000LL}, std::nullopt},
+        {{12, 5}, -32767.5}, {{1, 2}, 1e-300},
+    };
+    for (const auto& c : cases) {
+        const std::string asked = PixelRequestLine(c.pixel);
+        EXPECT_EQ(ParsePixelRequest(asked), c.pixel) << asked;
+        const std::string answer = PixelValueLine(c.pixel, c.value);
+        EXPECT_EQ(ParseChildLine(answer), ChildLine(PixelValue{c.pixel, c.value})) << answer;
+    }
+    for (const char* line : {"value", "value 1", "value 1 2 3 4", "value 1 2 nan", "value 1.5 2",
+                             "value 1 2 inf", "value x 2 3", "pixel 1 2"}) {
+        EXPECT_FALSE(ParseChildLine(line)) << line;
+    }
+    for (const char* line : {"pixel", "pixel 1", "pixel 1 2 3", "pixel 1.5 2", "pixel 1 x",
+                             "value 1 2", "place 1 2", "pixels 1 2"}) {
+        EXPECT_FALSE(ParsePixelRequest(line)) << line;
+    }
+}
+
 }  // namespace
