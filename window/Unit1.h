@@ -13,6 +13,7 @@
 #include "render/Hillshade.h"
 #include "window/GridOpening.h"
 #include "window/LevelPace.h"
+#include "window/MapKeys.h"
 #include "window/OpenDialog.h"
 #include "window/PictureSaving.h"
 #include "window/QtControls.h"
@@ -93,6 +94,7 @@ class TForm1 final : public QWidget {
 
     void SavePictureClick();
     void CopyPictureClick();
+    void CopyPlaceAt(QPoint cell);
     void ShowMapMenu(const QPoint& position);
 
     // Moving the view of an open raster: the wheel about the cell under the pointer, a drag
@@ -102,6 +104,7 @@ class TForm1 final : public QWidget {
     void ZoomInAt(int x, int y);
     void ZoomOutAt(int x, int y);
     void ZoomAtCentre(bool in);
+    void StepView(int towardsX, int towardsY, bool oneCell);
     void ShowWholeRaster();
     using ViewMove = std::function<origin::View(const origin::RasterFacts&, const origin::View&)>;
     void MoveView(const char* name, const ViewMove& move);
@@ -142,6 +145,7 @@ class TForm1 final : public QWidget {
     MessagePresenter presentMessage_;
     GridOpening opening_;
     StatusLine statusLine_;
+    MapKeys mapKeys_;
     // The picture that a move of the view draws again over the new cells.
     enum class Drawing { Color, Gray, SunUpperLeft, SunUpperRight, ContourBand };
     Drawing lastDrawing_ = Drawing::Color;

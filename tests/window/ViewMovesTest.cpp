@@ -111,6 +111,49 @@ class ViewMovesTest : public QObject, private testsupport::FormFixture {
         VerifyFullResolution();
     }
 
+    // Over the map the arrows move the view a tenth of it, with Shift one cell, up to half a
+    // view beyond the raster; there a wheel step at the corner pixel keeps it under the
+    // pointer. Off the map the arrows leave the view alone.
+    void arrowKeysPanAndTheWheelKeepsTheCornerPixel() {
+        QTest::mouseMove(&Surface(), QPoint(246, 281));
+        while (origin::PixelsPerCell(form->Origin().view) > 1) {
+            QTest::keyClick(form.get(), Qt::Key_Plus, Qt::ControlModifier);
+        }
+        const origin::View start = form->Origin().view;
+        QTest::keyClick(form.get(), Qt::Key_Right);
+        QCOMPARE(form->Origin().view.left, start.left + data::GridColumns / 10);
+        QTest::keyClick(form.get(), Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(form->Origin().view.top, start.top + 1);
+        QTest::keyClick(form.get(), Qt::Key_Up);
+        QCOMPARE(form->Origin().view.top, start.top + 1 - data::GridRows / 10);
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(form.get(), Qt::Key_Right);
+            QTest::keyClick(form.get(), Qt::Key_Down);
+        }
+        const origin::View& view = form->Origin().view;
+        QCOMPARE(view.left, kWidth - data::GridColumns / 2.0);
+        QCOMPARE(view.top, std::floor(kHeight - data::GridRows / 2.0));
+        VerifyFullResolution();
+
+        const QPoint corner(static_cast<int>(kWidth - 1 - view.left),
+                            static_cast<int>(kHeight - 1 - view.top));
+        for (int step = 0; step < 3; ++step) {
+            Wheel(corner, 1);
+            const auto pixel = origin::PixelOfCell(form->Origin().view, corner.x(), corner.y());
+            QCOMPARE(pixel.x, kWidth - 1);
+            QCOMPARE(pixel.y, kHeight - 1);
+        }
+        QTest::mouseMove(&Surface(), corner);
+        QCOMPARE(Text("EditElevation"), QString::number(PixelValue(kWidth - 1, kHeight - 1)));
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&Surface(), &leave);
+        const origin::View before = form->Origin().view;
+        QTest::keyClick(form.get(), Qt::Key_Left);
+        QCOMPARE(form->Origin().view, before);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+    }
+
     // A child killed in the middle of a view: the window stays, the grid shown is kept or
     // replaced whole, and the next view works with a new child.
     void killedChildIsReplacedByTheNextView() {
