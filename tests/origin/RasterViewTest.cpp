@@ -141,7 +141,7 @@ TEST(RasterView, ZoomKeepsTheGroundUnderThePointer) {
 TEST(RasterView, PanningReachesHalfAViewBeyondTheEdgesAndMovesByWholeCells) {
     const auto raster = Raster(2000, 1500);
     View view = origin::WholeView(raster);
-    while (origin::PixelsPerCell(view) > 1) {
+    for (int step = 0; step < 8 && origin::PixelsPerCell(view) > 1; ++step) {
         view = origin::ZoomedIn(raster, view, 0, 0);
     }
     view = origin::Panned(raster, view, 100000, 100000);  // dragged far to the lower right
@@ -173,7 +173,7 @@ TEST(RasterView, GeographicFullResolutionMergesNoPixels) {
         raster.transform = origin::GeoTransform{10, 1 / 3600.0, 0, latitude + 0.5, 0, -1 / 3600.0};
         raster.geographic = true;
         View view = origin::WholeView(raster);
-        while (origin::PixelsPerCell(view) > 1) {
+        for (int step = 0; step < 8 && origin::PixelsPerCell(view) > 1; ++step) {
             view = origin::ZoomedIn(raster, view, 200, 200);
         }
         EXPECT_DOUBLE_EQ(origin::PixelsPerCell(view), 1);
@@ -282,7 +282,7 @@ TEST(RasterView, PanningMeasuresTheCellsAtTheMiddleOfTheView) {
 TEST(RasterView, KeysStepTheViewByATenthOrByOneCell) {
     const auto raster = Raster(4000, 3000);
     View view = origin::WholeView(raster);
-    while (origin::PixelsPerCell(view) > 1) {
+    for (int step = 0; step < 8 && origin::PixelsPerCell(view) > 1; ++step) {
         view = origin::ZoomedIn(raster, view, 246, 281);
     }
     const struct {
