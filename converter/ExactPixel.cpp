@@ -24,7 +24,7 @@ bool MaskTellsMore(GDALRasterBandH band) {
 }  // namespace
 
 std::optional<double> ExactPixelValue(GDALRasterBandH band, bool southUp,
-                                      const exchange::PixelPoint& pixel) {
+                                      const exchange::RasterPixel& pixel) {
     const int width = GDALGetRasterBandXSize(band);
     const int height = GDALGetRasterBandYSize(band);
     if (pixel.x < 0 || pixel.y < 0 || pixel.x >= width || pixel.y >= height) {

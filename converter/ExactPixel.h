@@ -16,6 +16,6 @@ namespace converter {
 // offset applied; nothing beyond the band, for its no-data value, a value that is not a
 // number, or a pixel its mask leaves out.
 std::optional<double> ExactPixelValue(GDALRasterBandH band, bool southUp,
-                                      const exchange::PixelPoint& pixel);
+                                      const exchange::RasterPixel& pixel);
 
 }  // namespace converter

@@ -401,11 +401,11 @@ std::optional<GroundPoint> ParsePlaceRequest(std::string_view line) {
     return GroundPoint{*x, *y};
 }
 
-std::string PixelRequestLine(const PixelPoint& pixel) {
+std::string PixelRequestLine(const RasterPixel& pixel) {
     return std::string(kPixel) + ' ' + std::to_string(pixel.x) + ' ' + std::to_string(pixel.y);
 }
 
-std::string PixelValueLine(const PixelPoint& pixel, std::optional<double> value) {
+std::string PixelValueLine(const RasterPixel& pixel, std::optional<double> value) {
     std::string line =
         std::string(kValue) + ' ' + std::to_string(pixel.x) + ' ' + std::to_string(pixel.y);
     if (value) {
@@ -414,7 +414,7 @@ std::string PixelValueLine(const PixelPoint& pixel, std::optional<double> value)
     return line;
 }
 
-std::optional<PixelPoint> ParsePixelRequest(std::string_view line) {
+std::optional<RasterPixel> ParsePixelRequest(std::string_view line) {
     const auto words = Words(line);
     if (words.size() != 3 || words[0] != kPixel) {
         return std::nullopt;
@@ -424,7 +424,7 @@ std::optional<PixelPoint> ParsePixelRequest(std::string_view line) {
     if (!x || !y) {
         return std::nullopt;
     }
-    return PixelPoint{*x, *y};
+    return RasterPixel{*x, *y};
 }
 
 }  // namespace exchange

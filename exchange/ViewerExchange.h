@@ -188,13 +188,13 @@ struct Placed {
     bool operator==(const Placed&) const = default;
 };
 // A raster pixel by its column and row, which may lie beyond the raster.
-struct PixelPoint {
+struct RasterPixel {
     long long x = 0;
     long long y = 0;
-    bool operator==(const PixelPoint&) const = default;
+    bool operator==(const RasterPixel&) const = default;
 };
 struct PixelValue {
-    PixelPoint pixel;
+    RasterPixel pixel;
     std::optional<double> value;  // none without data
     bool operator==(const PixelValue&) const = default;
 };
@@ -228,8 +228,8 @@ std::optional<ViewRequest> ParseViewRequest(std::string_view line, int mostColum
 std::optional<GroundPoint> ParsePlaceRequest(std::string_view line);
 
 // The exact pixel: its request, its answer, and the request read back.
-std::string PixelRequestLine(const PixelPoint& pixel);
-std::string PixelValueLine(const PixelPoint& pixel, std::optional<double> value);
-std::optional<PixelPoint> ParsePixelRequest(std::string_view line);
+std::string PixelRequestLine(const RasterPixel& pixel);
+std::string PixelValueLine(const RasterPixel& pixel, std::optional<double> value);
+std::optional<RasterPixel> ParsePixelRequest(std::string_view line);
 
 }  // namespace exchange

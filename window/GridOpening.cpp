@@ -114,7 +114,7 @@ bool GridOpening::RequestPlace(const exchange::GroundPoint& point) {
     return session_ && origin_.IsRaster() && session_->RequestPlace(point);
 }
 
-bool GridOpening::RequestPixel(const exchange::PixelPoint& pixel) {
+bool GridOpening::RequestPixel(const exchange::RasterPixel& pixel) {
     return session_ && origin_.IsRaster() && session_->RequestPixel(pixel);
 }
 

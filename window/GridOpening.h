@@ -19,7 +19,7 @@ class MapPlaces {
     // Asks where `point` lies; false when no one can be asked. The answer comes later, once.
     virtual bool RequestPlace(const exchange::GroundPoint& point) = 0;
     // Asks for the elevation of a raster pixel, as a place is asked; false when no one can be.
-    virtual bool RequestPixel(const exchange::PixelPoint& /*pixel*/) { return false; }
+    virtual bool RequestPixel(const exchange::RasterPixel& /*pixel*/) { return false; }
 
   protected:
     ~MapPlaces() = default;
@@ -59,7 +59,7 @@ class GridOpening final : public MapPlaces {
         placeListener_ = std::move(listener);
     }
 
-    bool RequestPixel(const exchange::PixelPoint& pixel) override;
+    bool RequestPixel(const exchange::RasterPixel& pixel) override;
     void SetPixelListener(std::function<void(const PixelAnswer&)> listener) {
         pixelListener_ = std::move(listener);
     }

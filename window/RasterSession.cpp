@@ -266,7 +266,7 @@ bool RasterSession::RequestPlace(const exchange::GroundPoint& point) {
     return true;
 }
 
-bool RasterSession::RequestPixel(const exchange::PixelPoint& pixel) {
+bool RasterSession::RequestPixel(const exchange::RasterPixel& pixel) {
     if (!process_ || process_->state() != QProcess::Running) {
         return false;
     }
@@ -289,9 +289,9 @@ void RasterSession::LosePlacesAsked() {
     for (const exchange::GroundPoint& point : lost) {
         AnswerPlace({{point, std::nullopt}, true});
     }
-    std::deque<exchange::PixelPoint> lostPixels;
+    std::deque<exchange::RasterPixel> lostPixels;
     lostPixels.swap(pixelsAsked_);
-    for (const exchange::PixelPoint& pixel : lostPixels) {
+    for (const exchange::RasterPixel& pixel : lostPixels) {
         if (pixelListener_) {
             pixelListener_({{pixel, std::nullopt}, true});
         }

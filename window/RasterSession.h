@@ -82,7 +82,7 @@ class RasterSession {
     }
     // Asks the running child for the elevation of raster pixel `pixel`, as a place is asked;
     // the answer goes to the pixel listener, once, or as lost when the child ends first.
-    bool RequestPixel(const exchange::PixelPoint& pixel);
+    bool RequestPixel(const exchange::RasterPixel& pixel);
     void SetPixelListener(std::function<void(const PixelAnswer&)> listener) {
         pixelListener_ = std::move(listener);
     }
@@ -119,7 +119,7 @@ class RasterSession {
     std::function<void(const PlaceAnswer&)> placeListener_;
     std::deque<exchange::GroundPoint> placesAsked_;  // out, in the order they were asked
     std::function<void(const PixelAnswer&)> pixelListener_;
-    std::deque<exchange::PixelPoint> pixelsAsked_;
+    std::deque<exchange::RasterPixel> pixelsAsked_;
     // The memory the child writes a view's cells into, the grid's size, and their data flags
     // after them.
     int cellsDescriptor_ = -1;

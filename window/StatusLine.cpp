@@ -51,7 +51,7 @@ StatusLine::Gathered StatusLine::Gather(QPoint cell) {
     std::optional<origin::PixelElevation> exact;
     if (origin.IsRaster()) {
         const origin::Pixel at = origin::PixelOfCell(origin.view, cell.x(), cell.y());
-        const exchange::PixelPoint pixel{at.x, at.y};
+        const exchange::RasterPixel pixel{at.x, at.y};
         if (knownPixel_ && knownPixel_->first == pixel) {
             exact = knownPixel_->second;
         } else {

@@ -63,8 +63,8 @@ class StatusLine {
     std::optional<std::pair<exchange::GroundPoint, std::optional<origin::LonLat>>> known_;
     std::optional<exchange::GroundPoint> asked_;  // out, not yet answered
     // The same for the elevation of a pixel.
-    std::optional<std::pair<exchange::PixelPoint, origin::PixelElevation>> knownPixel_;
-    std::optional<exchange::PixelPoint> pixelAsked_;
+    std::optional<std::pair<exchange::RasterPixel, origin::PixelElevation>> knownPixel_;
+    std::optional<exchange::RasterPixel> pixelAsked_;
     struct Pending {
         QPoint cell;
         std::function<void(const QString&)> take;

@@ -1122,7 +1122,7 @@ TEST_F(Converter, ViewersChildTellsThePixelsOwnValue) {
     using Value = std::optional<double>;
     const struct {
         const char* file;
-        exchange::PixelPoint pixel;
+        exchange::RasterPixel pixel;
         Value expected;
     } cases[] = {
         {"nodata.tif", {0, 0}, Stored(0, 0)},

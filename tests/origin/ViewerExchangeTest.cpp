@@ -113,7 +113,7 @@ TEST(ViewerExchange, MalformedFactAndPlaceLinesAreRefused) {
 // to the last bit or none.
 TEST(ViewerExchange, PixelLinesReadBackAsWritten) {
     const struct {
-        PixelPoint pixel;
+        RasterPixel pixel;
         std::optional<double> value;
     } cases[] = {
         {{0, 0}, 626},       {{3600, 17}, 1 / 3.0}, {{-3, 4000000000LL}, std::nullopt},

@@ -33,7 +33,7 @@ class RecordingPlaces final : public window::MapPlaces {
         }
         return childRuns;
     }
-    bool RequestPixel(const exchange::PixelPoint& pixel) override {
+    bool RequestPixel(const exchange::RasterPixel& pixel) override {
         if (childRuns) {
             pixelsAsked.push_back(pixel);
         }
@@ -43,7 +43,7 @@ class RecordingPlaces final : public window::MapPlaces {
     origin::GridOrigin origin;
     bool childRuns = true;
     std::vector<exchange::GroundPoint> asked;
-    std::vector<exchange::PixelPoint> pixelsAsked;
+    std::vector<exchange::RasterPixel> pixelsAsked;
 };
 
 window::PixelAnswer PixelAnswer(long long x, long long y, std::optional<double> value) {
@@ -166,7 +166,7 @@ class StatusLineTest : public QObject {
         line.TakePixel(PixelAnswer(2, 3, 1234));
         places.origin.view.left = 100;
         line.Refresh();
-        QCOMPARE(places.pixelsAsked.back(), (exchange::PixelPoint{102, 3}));
+        QCOMPARE(places.pixelsAsked.back(), (exchange::RasterPixel{102, 3}));
         line.TakePixel(PixelAnswer(102, 3, 4321));
         QVERIFY2(label.text().contains(QStringLiteral("   4321   ")), qPrintable(label.text()));
 
@@ -204,7 +204,7 @@ class StatusLineTest : public QObject {
     // The elevation is the pixel's own, asked of the child one question at a time like the
     // place: left out until it comes, then shown as short as it reads back, or "no data".
     void pixelElevationIsAskedOneAtATime() {
-        using Pixels = std::vector<exchange::PixelPoint>;
+        using Pixels = std::vector<exchange::RasterPixel>;
         places.origin.raster->elevationUnit = exchange::Unit{1, "m"};
         line.ShowPointerAt(1, 1);
         line.ShowPointerAt(2, 1);
