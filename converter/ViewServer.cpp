@@ -21,11 +21,13 @@
 #include <variant>
 #include <vector>
 
+#include "converter/ExactPixel.h"
 #include "converter/FolderBoundFiles.h"
 #include "converter/ProfileSampler.h"
 #include "converter/RasterDescription.h"
 #include "converter/RasterSource.h"
 #include "converter/Sandbox.h"
+#include "converter/ViewPart.h"
 #include "data/ElevationState.h"
 #include "data/PrintableName.h"
 #include "exchange/ViewerExchange.h"
@@ -499,8 +501,8 @@ void ClearBeyond(const exchange::ViewRequest& view, const SharedGrid& grid) {
 
 // The whole grid: the view's cells, and beyond them 0 without data. A band with a mask reads it
 // after its values, each read taking half of the progress.
-bool ReadNorthUp(const OpenRaster& raster, const exchange::ViewRequest& view,
-                 const Progress& progress, const SharedGrid& grid) {
+bool ReadInside(const OpenRaster& raster, const exchange::ViewRequest& view,
+                const Progress& progress, const SharedGrid& grid) {
     ClearBeyond(view, grid);
     if (!HasRealMask(raster.band)) {
         return ReadValues(raster.band, view, progress, grid);
@@ -509,6 +511,27 @@ bool ReadNorthUp(const OpenRaster& raster, const exchange::ViewRequest& view,
                raster.band, view, [&](double done) { progress(done / 2); }, grid) &&
            ClearMasked(
                raster.band, view, [&](double done) { progress(0.5 + done / 2); }, grid);
+}
+
+// A view that reaches beyond the raster reads the cells inside it and moves them into place;
+// the others have no data.
+bool ReadNorthUp(const OpenRaster& raster, const exchange::ViewRequest& view,
+                 const Progress& progress, const SharedGrid& grid) {
+    ViewPart part;
+    const bool any = FindViewPart(view, raster.facts.width, raster.facts.height, part);
+    if (any && part.inner == view) {
+        return ReadInside(raster, view, progress, grid);
+    }
+    ClearBeyond({0, 0, 1, 1, 0, 0}, grid);
+    if (!any) {
+        progress(1);
+        return true;
+    }
+    if (!ReadInside(raster, part.inner, progress, grid)) {
+        return false;
+    }
+    MoveToPart(part, data::GridRows, grid.cells, grid.flags, exchange::NoDataFlag);
+    return true;
 }
 
 // Each column's first `rows` cells in the opposite order.
@@ -595,7 +618,8 @@ std::optional<SharedGrid> MapShared(int descriptor) {
     return SharedGrid{cells, reinterpret_cast<std::uint8_t*>(cells + data::GridCellCount)};
 }
 
-// Each request line on `in` answered on `out` until `in` closes: a view, a place or a profile.
+// Each request line on `in` answered on `out` until `in` closes: a view, a place, a profile or
+// a pixel.
 void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE* in,
                     std::FILE* out) {
     LonLatFinder places(GDALGetSpatialRef(static_cast<GDALDatasetH>(raster.dataset.get())));
@@ -616,6 +640,9 @@ void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE*
             SayLine(out, exchange::PlacedLine(*point, places.LonLatOf(*point)));
         } else if (const auto profile = exchange::ParseProfileRequest(line)) {
             SayLine(out, profiles.Answer(*profile));
+        } else if (const auto pixel = exchange::ParsePixelRequest(line)) {
+            SayLine(out, exchange::PixelValueLine(
+                             *pixel, ExactPixelValue(raster.band, raster.southUp, *pixel)));
         } else {
             SayLine(out, exchange::FailedLine("the request is not understood"));
         }

@@ -30,6 +30,8 @@ constexpr char kProfile[] = "profile";
 constexpr char kProfileSamples[] = "profile-samples";
 constexpr char kProfileSample[] = "profile-sample";
 constexpr char kNoValue[] = "-";
+constexpr char kPixel[] = "pixel";
+constexpr char kValue[] = "value";
 
 // Shortest text that reads back as the same double.
 void AppendNumber(std::string& line, double value) {
@@ -202,6 +204,26 @@ std::optional<ChildLine> ParseProfileSample(const std::vector<std::string_view>&
         sample.lonLat = std::array<double, 2>{(*lonLat)[0], (*lonLat)[1]};
     }
     return sample;
+}
+
+// `value X Y` or `value X Y V`: a whole column and row, and a finite value.
+std::optional<ChildLine> ParsePixelValue(const std::vector<std::string_view>& words) {
+    if (words.size() != 3 && words.size() != 4) {
+        return std::nullopt;
+    }
+    const auto x = NumberOf<long long>(words[1]);
+    const auto y = NumberOf<long long>(words[2]);
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    PixelValue answer{{*x, *y}, std::nullopt};
+    if (words.size() == 4) {
+        answer.value = NumberOf<double>(words[3]);
+        if (!answer.value) {
+            return std::nullopt;
+        }
+    }
+    return answer;
 }
 
 // METRES NAME: a finite, positive length and a name.
@@ -432,6 +454,9 @@ std::optional<ChildLine> ParseChildLine(std::string_view line) {
     if (words[0] == kProfileSample) {
         return ParseProfileSample(words);
     }
+    if (words[0] == kValue) {
+        return ParsePixelValue(words);
+    }
     return ParseNumbers(words[0], words);
 }
 
@@ -486,6 +511,32 @@ std::optional<ProfileRequest> ParseProfileRequest(std::string_view line) {
         request.vertices.push_back({(*values)[i], (*values)[i + 1]});
     }
     return request;
+}
+
+std::string PixelRequestLine(const RasterPixel& pixel) {
+    return std::string(kPixel) + ' ' + std::to_string(pixel.x) + ' ' + std::to_string(pixel.y);
+}
+
+std::string PixelValueLine(const RasterPixel& pixel, std::optional<double> value) {
+    std::string line =
+        std::string(kValue) + ' ' + std::to_string(pixel.x) + ' ' + std::to_string(pixel.y);
+    if (value) {
+        AppendNumber(line, *value);
+    }
+    return line;
+}
+
+std::optional<RasterPixel> ParsePixelRequest(std::string_view line) {
+    const auto words = Words(line);
+    if (words.size() != 3 || words[0] != kPixel) {
+        return std::nullopt;
+    }
+    const auto x = NumberOf<long long>(words[1]);
+    const auto y = NumberOf<long long>(words[2]);
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return RasterPixel{*x, *y};
 }
 
 }  // namespace exchange

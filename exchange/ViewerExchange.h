@@ -48,7 +48,15 @@
 //                                         the geographic system the raster's system is based on
 // or
 //     lonlat X Y                          when it has none
-// where X and Y are the request's, written the same way. The shared memory holds COUNT 32-bit
+// where X and Y are the request's, written the same way, and
+//     pixel X Y                           (a raster pixel's column and row, whole numbers)
+// with
+//     value X Y V                         the pixel's own elevation, read at full resolution
+//                                         whatever the view (the band's scale and offset
+//                                         applied)
+// or
+//     value X Y                           when it has none (no data, or beyond the raster).
+// The shared memory holds COUNT 32-bit
 // cells and after them COUNT bytes, one a cell in the same order: DataFlag where the cell has
 // data, NoDataFlag where it has none (the band's no-data value, a value that is not a number, a
 // masked pixel, and every cell beyond the view); a cell without data is 0.
@@ -217,9 +225,20 @@ struct ProfileSample {
     std::optional<std::array<double, 2>> lonLat;  // longitude, latitude
     bool operator==(const ProfileSample&) const = default;
 };
+// A raster pixel by its column and row, which may lie beyond the raster.
+struct RasterPixel {
+    long long x = 0;
+    long long y = 0;
+    bool operator==(const RasterPixel&) const = default;
+};
+struct PixelValue {
+    RasterPixel pixel;
+    std::optional<double> value;  // none without data
+    bool operator==(const PixelValue&) const = default;
+};
 using ChildLine = std::variant<RasterSize, GeoTransform, Geographic, Ready, Progress, CellsFollow,
                                ViewFailed, CrsName, CrsWkt, GroundUnit, ElevationUnit, Warning,
-                               DatasetFile, Placed, ProfileBegins, ProfileSample>;
+                               DatasetFile, Placed, ProfileBegins, ProfileSample, PixelValue>;
 
 // A line through the raster's pixels (column, row), as a profile request names it.
 using PixelPoint = std::array<double, 2>;
@@ -257,5 +276,10 @@ std::optional<ViewRequest> ParseViewRequest(std::string_view line, int mostColum
 std::optional<GroundPoint> ParsePlaceRequest(std::string_view line);
 // A profile request of 2 to ProfileMostVertices finite vertices.
 std::optional<ProfileRequest> ParseProfileRequest(std::string_view line);
+
+// The exact pixel: its request, its answer, and the request read back.
+std::string PixelRequestLine(const RasterPixel& pixel);
+std::string PixelValueLine(const RasterPixel& pixel, std::optional<double> value);
+std::optional<RasterPixel> ParsePixelRequest(std::string_view line);
 
 }  // namespace exchange

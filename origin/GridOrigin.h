@@ -32,6 +32,10 @@ struct GridOrigin {
     }
 };
 
+// The size on the ground of the view's cells, in metres (the mean of their width and height;
+// in degrees measured at the view's middle latitude), when the raster's units say.
+std::optional<double> CellGroundMetres(const GridOrigin& origin);
+
 // What the hillshade multiplies a rise by so that the ground shades as 30 m cells in metres
 // would: 30 m over the cells' size on the ground (the mean of their width and height; for a
 // raster in degrees, a degree of latitude is 111320 m and one of longitude that times the

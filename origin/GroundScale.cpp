@@ -10,8 +10,12 @@ namespace {
 // The ground cell of a grid file, and the one whose rises the hillshade's constants suit.
 constexpr double kShadedCellMetres = 30;
 
-// The size on the ground of the view's cells, in metres, when the raster's units say.
-std::optional<double> CellMetres(const GridOrigin& origin) {
+}  // namespace
+
+std::optional<double> CellGroundMetres(const GridOrigin& origin) {
+    if (!origin.raster) {
+        return std::nullopt;
+    }
     const RasterFacts& raster = *origin.raster;
     const std::optional<GeoTransform> t = origin.CellsTransform();
     if (!t || !raster.groundUnit || !(raster.groundUnit->metres > 0)) {
@@ -30,14 +34,12 @@ std::optional<double> CellMetres(const GridOrigin& origin) {
     return mean > 0 && std::isfinite(mean) ? std::optional(mean) : std::nullopt;
 }
 
-}  // namespace
-
 double ReliefScale(const GridOrigin& origin) {
     if (!origin.raster) {
         return 1;
     }
     // Without a ground cell in metres nothing is known of the ground: the formula stays.
-    const std::optional<double> cell = CellMetres(origin);
+    const std::optional<double> cell = CellGroundMetres(origin);
     if (!cell) {
         return 1;
     }

@@ -15,20 +15,45 @@ int CellsAlong(int extent, double step, int most) {
     return std::clamp(static_cast<int>(std::floor(extent / step + kSlack)), 1, most);
 }
 
-// A corner along one side: on whole pixels (on whole cells while pixels are enlarged), then
-// moved back inside the raster.
-double PlaceCorner(double corner, int extent, double step, int cells) {
-    const double unit = std::min(step, 1.0);
-    const double snapped = std::round(corner / unit) * unit;
-    const double last = std::max(0.0, extent - cells * step);
-    return std::clamp(snapped, 0.0, last);
+// Whether `step` is 1/k for a whole k: the view then enlarges each pixel into k cells, whose
+// edges fall on the pixel's.
+bool WholeFraction(double step) {
+    const double k = 1 / step;
+    return step < 1 && std::abs(k - std::round(k)) < kSlack;
+}
+
+// A position on whole pixels while pixels are shrunk, on whole cells while they are enlarged k
+// times, as it is otherwise; `up` takes the next such position at or above it, else the nearest.
+double OnGrid(double position, double step, bool up) {
+    const double unit = step >= 1 ? 1 : step;
+    if (step < 1 && !WholeFraction(step)) {
+        return position;
+    }
+    const double units = position / unit;
+    return (up ? std::ceil(units - kSlack) : std::floor(units + 0.5)) * unit;
+}
+
+// A corner along one side, on the grid above, held so that the view reaches at most half its
+// own length beyond either edge of the raster. A zoom keeps the raster under the pointer even
+// further out: the bounds widen to `kept`, the corner that keeps the raster's part nearest the
+// pointer under it.
+double PlaceCorner(double corner, int extent, double step, int cells, std::optional<double> kept) {
+    const double half = cells * step / 2;
+    double lowest = OnGrid(-half, step, true);
+    double highest = std::max(lowest, -OnGrid(half - extent, step, true));
+    if (kept) {
+        lowest = std::min(lowest, *kept);
+        highest = std::max(highest, *kept);
+    }
+    return std::clamp(OnGrid(corner, step, false), lowest, highest);
 }
 
 // The corner that puts raster position `at` under cell `cell`. Enlarged k times, the cell's
 // centre lands in the same pixel as `at`, on the same one of its k sub-cells, so the pixel
-// under the pointer stays exactly under it.
+// under the pointer stays exactly under it. floor() rather than the pixel's rounding keeps a
+// position below 0 in the pixel before it.
 double CornerFor(double at, int cell, double step) {
-    if (step < 1) {
+    if (WholeFraction(step)) {
         const double k = std::round(1 / step);
         const double pixel = std::floor(at);
         const double subCell = std::floor((at - pixel) * k);
@@ -37,23 +62,46 @@ double CornerFor(double at, int cell, double step) {
     return at - (cell + 0.5) * step;
 }
 
+// The pixels one cell covers across and down at `pixelsPerCell`: shrunk (or at full
+// resolution), the cell is square on the ground and merges at most `pixelsPerCell` pixels
+// either way, so that at 1 no pixel shares a cell with another; enlarged, each pixel is a
+// square block of cells.
+struct Steps {
+    double across;
+    double down;
+};
+Steps StepsAt(const RasterFacts& raster, double pixelsPerCell, double atX, double atY) {
+    if (pixelsPerCell < 1) {
+        return {pixelsPerCell, pixelsPerCell};
+    }
+    const PixelSides sides = PixelSidesAt(raster, atX, atY);
+    const double cellSide = pixelsPerCell * std::min(sides.width, sides.height);
+    return {cellSide / sides.width, cellSide / sides.height};
+}
+
+// The corner along one side that puts raster position `at` under cell `cell`, placed; with
+// `keep`, the raster stays under the cell however far beyond the raster that puts the view.
+double CornerAlong(double at, int cell, int extent, double step, int cells, bool keep) {
+    std::optional<double> kept;
+    if (keep) {
+        const double nearest =
+            std::clamp(at, 0.0, std::nextafter(static_cast<double>(extent), 0.0));
+        kept = OnGrid(CornerFor(nearest, cell, step), step, false);
+    }
+    return PlaceCorner(CornerFor(at, cell, step), extent, step, cells, kept);
+}
+
 // The view at `pixelsPerCell` whose cell (cellX, cellY) shows raster position (atX, atY).
 View ViewAt(const RasterFacts& raster, double pixelsPerCell, double atX, double atY, int cellX,
-            int cellY) {
+            int cellY, bool keep) {
+    const Steps steps = StepsAt(raster, pixelsPerCell, atX, atY);
     View view;
-    if (pixelsPerCell < 1) {
-        view.across = view.down = pixelsPerCell;
-    } else {
-        const PixelSides sides = PixelSidesAt(raster, atX, atY);
-        const double cellSide = pixelsPerCell * std::max(sides.width, sides.height);
-        view.across = cellSide / sides.width;
-        view.down = cellSide / sides.height;
-    }
+    view.across = steps.across;
+    view.down = steps.down;
     view.columns = CellsAlong(raster.width, view.across, data::GridColumns);
     view.rows = CellsAlong(raster.height, view.down, data::GridRows);
-    view.left =
-        PlaceCorner(CornerFor(atX, cellX, view.across), raster.width, view.across, view.columns);
-    view.top = PlaceCorner(CornerFor(atY, cellY, view.down), raster.height, view.down, view.rows);
+    view.left = CornerAlong(atX, cellX, raster.width, view.across, view.columns, keep);
+    view.top = CornerAlong(atY, cellY, raster.height, view.down, view.rows, keep);
     return view;
 }
 
@@ -72,6 +120,22 @@ int PowerOfTwoAbove(long k) {
 int PowerOfTwoBelow(long k) {
     int power = 1;
     while (power * 2 < k) {
+        power *= 2;
+    }
+    return power;
+}
+
+// The largest power of two below `scale` (at least 1), and the smallest above it.
+double PowerOfTwoUnder(double scale) {
+    double power = 1;
+    while (power * 2 < scale - kSlack) {
+        power *= 2;
+    }
+    return power;
+}
+double PowerOfTwoOver(double scale) {
+    double power = 1;
+    while (power <= scale + kSlack) {
         power *= 2;
     }
     return power;
@@ -114,7 +178,7 @@ PixelSides PixelSidesAt(const RasterFacts& raster, double x, double y) {
 }
 
 double PixelsPerCell(const View& view) {
-    return std::min(view.across, view.down);
+    return std::max(view.across, view.down);
 }
 
 View WholeView(const RasterFacts& raster) {
@@ -137,31 +201,40 @@ View WholeView(const RasterFacts& raster) {
 View ZoomedIn(const RasterFacts& raster, const View& view, int cellX, int cellY) {
     const double now = PixelsPerCell(view);
     const double closer =
-        now > 1 + kSlack ? std::max(now / 2, 1.0)
+        now > 1 + kSlack ? PowerOfTwoUnder(now)
                          : 1.0 / std::min(PowerOfTwoAbove(std::lround(1 / now)), MostCellsPerPixel);
     if (closer >= now - kSlack) {
         return view;
     }
     return ViewAt(raster, closer, CellCentre(view.left, cellX, view.across),
-                  CellCentre(view.top, cellY, view.down), cellX, cellY);
+                  CellCentre(view.top, cellY, view.down), cellX, cellY, true);
 }
 
 View ZoomedOut(const RasterFacts& raster, const View& view, int cellX, int cellY) {
     const double now = PixelsPerCell(view);
-    const double farther = now > 1 - kSlack ? now * 2 : 1.0 / PowerOfTwoBelow(std::lround(1 / now));
+    const double farther =
+        now > 1 - kSlack ? PowerOfTwoOver(now) : 1.0 / PowerOfTwoBelow(std::lround(1 / now));
     const View whole = WholeView(raster);
     if (farther >= PixelsPerCell(whole) - kSlack) {
         return whole;
     }
     return ViewAt(raster, farther, CellCentre(view.left, cellX, view.across),
-                  CellCentre(view.top, cellY, view.down), cellX, cellY);
+                  CellCentre(view.top, cellY, view.down), cellX, cellY, true);
 }
 
 View Panned(const RasterFacts& raster, const View& view, int dx, int dy) {
     const int cellX = view.columns / 2;
     const int cellY = view.rows / 2;
     return ViewAt(raster, PixelsPerCell(view), CellCentre(view.left, cellX - dx, view.across),
-                  CellCentre(view.top, cellY - dy, view.down), cellX, cellY);
+                  CellCentre(view.top, cellY - dy, view.down), cellX, cellY, false);
+}
+
+View Stepped(const RasterFacts& raster, const View& view, int towardsX, int towardsY,
+             bool oneCell) {
+    const int stepX = oneCell ? 1 : std::max(1, view.columns / 10);
+    const int stepY = oneCell ? 1 : std::max(1, view.rows / 10);
+    // The ground moves the other way: showing what lies right drags the ground left.
+    return Panned(raster, view, -towardsX * stepX, -towardsY * stepY);
 }
 
 Pixel PixelOfCell(const View& view, int x, int y) {

@@ -3,7 +3,9 @@
 // Which part of a raster the map shows, and how it moves. A view is a window of the raster in
 // its own pixels (its top-left corner, the pixels one cell covers across and down) and the
 // cells it fills from the map's top left. The map's cells are square on the ground, as far as
-// the raster's pixels allow; at the widest the view is the whole raster.
+// the raster's pixels allow; at the widest the view is the whole raster. A view may reach
+// beyond the raster's edges by up to half its own length, so that the ground under the pointer
+// stays there at an edge too; the cells there have no data.
 
 #include <optional>
 
@@ -37,23 +39,31 @@ PixelSides PixelSidesAt(const RasterFacts& raster, double x, double y);
 // Views enlarge a pixel into at most this many cells each way.
 inline constexpr int MostCellsPerPixel = 8;
 
-// The raster pixels per cell along the side where pixels are largest on the ground: 1 is the
-// raster's full resolution, 1/k shows each pixel as a k x k block of cells.
+// The most raster pixels one cell covers either way (along the side where pixels are smallest
+// on the ground): 1 is the raster's full resolution, where no two pixels share a cell; 1/k
+// shows each pixel as a k x k block of cells.
 double PixelsPerCell(const View& view);
 
 // The whole raster, as Open shows it: shrunk to fit with its proportions; a raster smaller
 // than the map enlarged by the largest whole factor that fits, up to MostCellsPerPixel.
 View WholeView(const RasterFacts& raster);
 
-// One step closer (halving the pixels per cell; a step past full resolution stops there; then
-// 2, 4, 8 cells per pixel) or one step back out (up to the whole view), about the cell
-// (cellX, cellY): the ground under it stays under it.
+// One step closer (to the next power of two below the pixels per cell, down to full
+// resolution; then 2, 4, 8 cells per pixel) or one step back out (to the next power of two
+// above, up to the whole view), about the cell (cellX, cellY): the ground under it stays under
+// it, within its cell while pixels are shrunk and in the same pixel once they are not. To keep
+// the raster under the pointer, a zoom may take the view further than half of it beyond the
+// raster's edges; over no data beyond them, the raster's nearest part stays under the pointer.
 View ZoomedIn(const RasterFacts& raster, const View& view, int cellX, int cellY);
 View ZoomedOut(const RasterFacts& raster, const View& view, int cellX, int cellY);
 
-// The view moved so that the ground follows a drag of (dx, dy) cells. It never leaves the
-// raster: at an edge it is moved back inside.
+// The view moved so that the ground follows a drag of (dx, dy) cells, up to half the view
+// beyond the raster's edges.
 View Panned(const RasterFacts& raster, const View& view, int dx, int dy);
+
+// The view moved by a key towards (towardsX, towardsY), each -1, 0 or 1 (1 is right, or
+// down): by a tenth of its cells that way, or by one cell with `oneCell`.
+View Stepped(const RasterFacts& raster, const View& view, int towardsX, int towardsY, bool oneCell);
 
 // The raster pixel that cell (x, y) of the view shows (the one holding its centre).
 struct Pixel {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -47,20 +48,22 @@ std::string Place(const GridOrigin& origin, int x, int y, const std::optional<Lo
     return text;
 }
 
-std::string Elevation(const GridOrigin& origin, const data::ElevationGridCells& grid, int x,
-                      int y) {
-    if (!grid.HasData(x, y)) {
-        return "no data";
+std::string Elevation(const GridOrigin& origin, const std::optional<PixelElevation>& exact) {
+    if (!exact) {
+        return {};
+    }
+    if (!exact->value) {
+        return kSeparator + "no data";
     }
     const auto& unit = origin.raster->elevationUnit;
-    return std::to_string(grid(x, y)) + (unit ? " " + unit->name : "");
+    return kSeparator + ElevationNumber(*exact->value) + (unit ? " " + unit->name : "");
 }
 
-// 1:4 where a cell shows 4 pixels across, 2:1 where a pixel fills 2 cells.
-std::string ViewScale(const View& view) {
-    const double pixels = PixelsPerCell(view);
-    return pixels >= 1 ? Formatted("Scale 1:%.3g", pixels)
-                       : Formatted("Scale %.3g:1", std::round(1 / pixels));
+// Shortest text that reads back as the same number.
+template <class Number>
+std::string Shortest(Number value) {
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 }  // namespace
@@ -81,8 +84,8 @@ bool AsksForLonLat(const GridOrigin& origin) {
            !origin.raster->crsName.empty();
 }
 
-std::string CellStatus(const GridOrigin& origin, const data::ElevationGridCells& grid, int x, int y,
-                       const std::optional<LonLat>& lonLat) {
+std::string CellStatus(const GridOrigin& origin, int x, int y, const std::optional<LonLat>& lonLat,
+                       const std::optional<PixelElevation>& exact) {
     std::string text = Formatted("Cell %d, %d", x, y);
     if (!origin.raster) {
         return text;
@@ -90,9 +93,27 @@ std::string CellStatus(const GridOrigin& origin, const data::ElevationGridCells&
     const Pixel pixel = PixelOfCell(origin.view, x, y);
     text += kSeparator + Formatted("Pixel %lld, %lld", pixel.x, pixel.y);
     text += Place(origin, x, y, lonLat);
-    text += kSeparator + Elevation(origin, grid, x, y);
-    text += kSeparator + ViewScale(origin.view);
+    text += Elevation(origin, exact);
+    text += kSeparator + CellSize(origin);
     return text;
+}
+
+std::string ElevationNumber(double value) {
+    const auto single = static_cast<float>(value);
+    return static_cast<double>(single) == value ? Shortest(single) : Shortest(value);
+}
+
+std::string CellSize(const GridOrigin& origin) {
+    const double pixels = PixelsPerCell(origin.view);
+    if (pixels < 1) {
+        return Formatted("1 pixel = %.0f cells", std::round(1 / pixels));
+    }
+    if (const std::optional<double> metres = CellGroundMetres(origin)) {
+        return *metres >= 10 ? Formatted("1 cell = %.0f m", *metres)
+                             : Formatted("1 cell = %.2g m", *metres);
+    }
+    return pixels == 1 ? std::string("1 cell = 1 pixel")
+                       : Formatted("1 cell = %.3g pixels", pixels);
 }
 
 std::string RasterStatus(const GridOrigin& origin) {

@@ -23,12 +23,25 @@ std::optional<exchange::GroundPoint> CellCentre(const GridOrigin& origin, int x,
 // raster's coordinates are projected (in degrees they are the longitude and latitude).
 bool AsksForLonLat(const GridOrigin& origin);
 
+// The elevation of a raster pixel as the child read it: a value, or none without data.
+struct PixelElevation {
+    std::optional<double> value;
+};
+
 // Of cell (x, y): its column and row; for a raster also the raster pixel it shows, its centre's
 // coordinates with their unit, its longitude and latitude (from `lonLat` for a projected
-// raster, while it is not known yet left out), its elevation with its unit or "no data", and
-// the view's scale.
-std::string CellStatus(const GridOrigin& origin, const data::ElevationGridCells& grid, int x, int y,
-                       const std::optional<LonLat>& lonLat);
+// raster, while it is not known yet left out), the pixel's own elevation (from `exact`, while
+// it is not known yet left out) with its unit or "no data", and the size of a cell.
+std::string CellStatus(const GridOrigin& origin, int x, int y, const std::optional<LonLat>& lonLat,
+                       const std::optional<PixelElevation>& exact);
+
+// An elevation as short as it reads back: a value that single precision holds as that value
+// ("626.37", not 626.3699951171875).
+std::string ElevationNumber(double value);
+
+// What one cell of the view is: "1 cell = 183 m" on the ground, where the raster's unit says,
+// "1 pixel = 8 cells" while pixels are enlarged, else "1 cell = 4.07 pixels".
+std::string CellSize(const GridOrigin& origin);
 
 // Of the raster open, after its file's name: its size, its coordinate system and the converter's
 // warnings. Empty for a grid file.

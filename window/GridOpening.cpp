@@ -57,6 +57,11 @@ bool GridOpening::OpenRaster(const QString& file) {
             placeListener_(answer);
         }
     });
+    session->SetPixelListener([this](const PixelAnswer& answer) {
+        if (pixelListener_) {
+            pixelListener_(answer);
+        }
+    });
     opening_ = session;
     RasterSession::Outcome outcome = session->Start();
     const origin::View view = outcome.kind == RasterSession::Outcome::Kind::Done
@@ -143,6 +148,10 @@ std::variant<origin::Profile, QString> GridOpening::ReadProfile(
     profile.samples = std::move(answer.samples);
     origin::TakeUnits(*origin_.raster, profile);
     return profile;
+}
+
+bool GridOpening::RequestPixel(const exchange::RasterPixel& pixel) {
+    return session_ && origin_.IsRaster() && session_->RequestPixel(pixel);
 }
 
 void GridOpening::Cancel() {

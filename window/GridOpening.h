@@ -22,6 +22,8 @@ class MapPlaces {
     virtual const origin::GridOrigin& Origin() const = 0;
     // Asks where `point` lies; false when no one can be asked. The answer comes later, once.
     virtual bool RequestPlace(const exchange::GroundPoint& point) = 0;
+    // Asks for the elevation of a raster pixel, as a place is asked; false when no one can be.
+    virtual bool RequestPixel(const exchange::RasterPixel& /*pixel*/) { return false; }
 
   protected:
     ~MapPlaces() = default;
@@ -72,6 +74,11 @@ class GridOpening final : public MapPlaces {
     // raster's sampled by its child, a grid file's from its cells; or why there is none.
     std::variant<origin::Profile, QString> ReadProfile(const std::vector<origin::PixelPoint>& line);
 
+    bool RequestPixel(const exchange::RasterPixel& pixel) override;
+    void SetPixelListener(std::function<void(const PixelAnswer&)> listener) {
+        pixelListener_ = std::move(listener);
+    }
+
   private:
     bool OpenRaster(const QString& file);
     void ReadGridFile(const QString& file);
@@ -82,6 +89,7 @@ class GridOpening final : public MapPlaces {
     QString converterProgram_;
     origin::GridOrigin origin_;
     std::function<void(const PlaceAnswer&)> placeListener_;
+    std::function<void(const PixelAnswer&)> pixelListener_;
     // The session whose raster is on the map, and one being opened. Shared with the frames
     // that wait on them, so that an Open inside such a wait cannot pull a session from under it.
     std::shared_ptr<RasterSession> session_;

@@ -301,6 +301,15 @@ bool RasterSession::RequestPlace(const exchange::GroundPoint& point) {
     return true;
 }
 
+bool RasterSession::RequestPixel(const exchange::RasterPixel& pixel) {
+    if (!process_ || process_->state() != QProcess::Running) {
+        return false;
+    }
+    process_->write(QByteArray::fromStdString(exchange::PixelRequestLine(pixel) + '\n'));
+    pixelsAsked_.push_back(pixel);
+    return true;
+}
+
 void RasterSession::AnswerPlace(const PlaceAnswer& answer) {
     if (placeListener_) {
         placeListener_(answer);
@@ -314,6 +323,13 @@ void RasterSession::LosePlacesAsked() {
     lost.swap(placesAsked_);
     for (const exchange::GroundPoint& point : lost) {
         AnswerPlace({{point, std::nullopt}, true});
+    }
+    std::deque<exchange::RasterPixel> lostPixels;
+    lostPixels.swap(pixelsAsked_);
+    for (const exchange::RasterPixel& pixel : lostPixels) {
+        if (pixelListener_) {
+            pixelListener_({{pixel, std::nullopt}, true});
+        }
     }
 }
 
@@ -449,6 +465,14 @@ void RasterSession::TakeLine(const QByteArray& line) {
                 answered_ =
                     awaiting_ == Awaiting::Profile &&
                     profile_.samples.size() == static_cast<std::size_t>(profile_.begins.count);
+            },
+            [this](const exchange::PixelValue& value) {
+                if (!pixelsAsked_.empty()) {
+                    pixelsAsked_.pop_front();
+                }
+                if (pixelListener_) {
+                    pixelListener_({value, false});
+                }
             },
         },
         *parsed);

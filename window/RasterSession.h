@@ -36,6 +36,13 @@ struct ProfileAnswer {
     std::vector<exchange::ProfileSample> samples;
 };
 
+// An answer to a pixel request, as a place's: the child's, or a lost one.
+struct PixelAnswer {
+    exchange::PixelValue answer;
+    bool lost = false;
+    bool operator==(const PixelAnswer&) const = default;
+};
+
 // The converter program beside the viewer (installed, or in the build tree), else on PATH;
 // empty when there is none.
 QString FindConverterProgram();
@@ -92,6 +99,12 @@ class RasterSession {
     // The profile along `request`'s line, sampled by the child from the raster itself, into
     // `profile`; left as it was unless the outcome is Done. Starts no child of its own.
     Outcome ReadProfile(const exchange::ProfileRequest& request, ProfileAnswer& profile);
+    // Asks the running child for the elevation of raster pixel `pixel`, as a place is asked;
+    // the answer goes to the pixel listener, once, or as lost when the child ends first.
+    bool RequestPixel(const exchange::RasterPixel& pixel);
+    void SetPixelListener(std::function<void(const PixelAnswer&)> listener) {
+        pixelListener_ = std::move(listener);
+    }
     // Ends the child and whatever waits on it.
     void Cancel();
     // True while a Start or a ReadView waits for the child.
@@ -127,6 +140,8 @@ class RasterSession {
     std::function<void(const PlaceAnswer&)> placeListener_;
     std::deque<exchange::GroundPoint> placesAsked_;  // out, in the order they were asked
     ProfileAnswer profile_;                          // the profile being read
+    std::function<void(const PixelAnswer&)> pixelListener_;
+    std::deque<exchange::RasterPixel> pixelsAsked_;
     // The memory the child writes a view's cells into, the grid's size, and their data flags
     // after them.
     int cellsDescriptor_ = -1;

@@ -87,7 +87,13 @@ TForm1::TForm1(data::ElevationState& state, QWidget* parent)
                    FlushDrawing();
                    presentMessage_(QStringLiteral("Open"), message);
                }),
-      statusLine_(*ui_->StatusLine, state_.ElevationGrid, opening_) {
+      statusLine_(*ui_->StatusLine, opening_),
+      mapKeys_(*this, {[this](int x, int y, bool oneCell) { StepView(x, y, oneCell); },
+                       [this] {
+                           if (const auto cell = statusLine_.Cell()) {
+                               CopyPlaceAt(*cell);
+                           }
+                       }}) {
     ApplyRanges();
     ApplyFonts();
     ConnectHandlers();
@@ -185,10 +191,16 @@ void TForm1::ConnectHandlers() {
             UnlessNestedTooDeep(&TForm1::FormMouseMove));
     connect(ui_->PaintBox1, &PaintBox::MouseDown, this,
             UnlessNestedTooDeep(&TForm1::PaintBox1MouseDown));
-    connect(ui_->Surface, &FormSurface::MouseMoved, this,
-            [this](int x, int y) { statusLine_.ShowPointerAt(x, y); });
-    connect(ui_->Surface, &FormSurface::PointerLeft, this, [this] { statusLine_.ShowSource(); });
+    connect(ui_->Surface, &FormSurface::MouseMoved, this, [this](int x, int y) {
+        statusLine_.ShowPointerAt(x, y);
+        mapKeys_.SetPointerOverMap(statusLine_.Cell().has_value());
+    });
+    connect(ui_->Surface, &FormSurface::PointerLeft, this, [this] {
+        statusLine_.ShowSource();
+        mapKeys_.SetPointerOverMap(false);
+    });
     opening_.SetPlaceListener([this](const PlaceAnswer& answer) { statusLine_.TakePlace(answer); });
+    opening_.SetPixelListener([this](const PixelAnswer& answer) { statusLine_.TakePixel(answer); });
     connect(ui_->Surface, &FormSurface::WheelTurned, this, &TForm1::FormMouseWheel);
     connect(ui_->Surface, &FormSurface::Dragged, this, &TForm1::FormMiddleDrag);
 }
@@ -322,6 +334,7 @@ void TForm1::ShowMapMenu(const QPoint& position) {
     QMenu menu(this);
     menu.addAction(QStringLiteral("Save picture..."), this, &TForm1::SavePictureClick);
     menu.addAction(QStringLiteral("Copy picture"), this, &TForm1::CopyPictureClick);
+    menu.addAction(QStringLiteral("Copy place"), this, [this, cell] { CopyPlaceAt(cell); });
     menu.addSeparator();
     const bool raster = opening_.Origin().IsRaster();
     menu.addAction(QLatin1String(kZoomIn) + QStringLiteral(" here"), this,
@@ -375,6 +388,12 @@ void TForm1::SavePictureClick() {
 void TForm1::CopyPictureClick() {
     const CommandScope scope(*this);
     QGuiApplication::clipboard()->setImage(MapPicture(*ui_->Surface, state_.ElevationGrid));
+}
+
+// The status line's text for the cell, once its place and elevation have come from the child.
+void TForm1::CopyPlaceAt(QPoint cell) {
+    statusLine_.WhenComplete(
+        cell, [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
 }
 
 void TForm1::ButtonClearClick() {
@@ -492,6 +511,13 @@ void TForm1::ZoomOutAt(int x, int y) {
 void TForm1::ZoomAtCentre(bool in) {
     const origin::View& view = opening_.Origin().view;
     in ? ZoomInAt(view.columns / 2, view.rows / 2) : ZoomOutAt(view.columns / 2, view.rows / 2);
+}
+
+void TForm1::StepView(int towardsX, int towardsY, bool oneCell) {
+    MoveView(kPan, [towardsX, towardsY, oneCell](const origin::RasterFacts& raster,
+                                                 const origin::View& view) {
+        return origin::Stepped(raster, view, towardsX, towardsY, oneCell);
+    });
 }
 
 void TForm1::ShowWholeRaster() {

@@ -15,6 +15,7 @@
 #include "window/GridOpening.h"
 #include "window/LevelPace.h"
 #include "window/LightDialog.h"
+#include "window/MapKeys.h"
 #include "window/MapRelief.h"
 #include "window/OpenDialog.h"
 #include "window/PictureSaving.h"
@@ -132,6 +133,7 @@ class TForm1 final : public QWidget {
 
     void SavePictureClick();
     void CopyPictureClick();
+    void CopyPlaceAt(QPoint cell);
     void ShowMapMenu(const QPoint& position);
 
     // Moving the view of an open raster: the wheel about the cell under the pointer, a drag
@@ -141,6 +143,7 @@ class TForm1 final : public QWidget {
     void ZoomInAt(int x, int y);
     void ZoomOutAt(int x, int y);
     void ZoomAtCentre(bool in);
+    void StepView(int towardsX, int towardsY, bool oneCell);
     void ShowWholeRaster();
     using ViewMove = std::function<origin::View(const origin::RasterFacts&, const origin::View&)>;
     void MoveView(const char* name, const ViewMove& move);
@@ -202,6 +205,7 @@ class TForm1 final : public QWidget {
     MapRelief relief_{opening_};
     render::Light light_;
     LightDialog* lightDialog_ = nullptr;
+    MapKeys mapKeys_;
     // The picture that a move of the view draws again over the new cells.
     Drawing lastDrawing_ = Drawing::Color;
     int runningCommands_ = 0;

@@ -827,10 +827,19 @@ TEST_F(Converter, ViewersChildFlagsCellsWithoutData) {
     } cases[] = {
         {"nodata.tif", 0, 0, 1, 4, 3, false, {1, 0}},  // read as cells
         {"nodata.tif", 0, 0, 2, 8, 6, false, {1, 0}},  // enlarged
-        {"nan.tif", 0, 0, 1, 4, 3, false, {2, 1}},    {"nan.tif", 1, 1, 2, 6, 4, false, {2, 1}},
-        {"masked.tif", 0, 0, 1, 4, 3, false, {3, 2}}, {"masked.tif", 1, 0, 2, 6, 6, false, {3, 2}},
-        {"south.tif", 0, 0, 1, 4, 3, true, {3, 2}},   {"south.tif", 1, 1, 1, 3, 2, true, {3, 2}},
+        {"nan.tif", 0, 0, 1, 4, 3, false, {2, 1}},
+        {"nan.tif", 1, 1, 2, 6, 4, false, {2, 1}},
+        {"masked.tif", 0, 0, 1, 4, 3, false, {3, 2}},
+        {"masked.tif", 1, 0, 2, 6, 6, false, {3, 2}},
+        {"south.tif", 0, 0, 1, 4, 3, true, {3, 2}},
+        {"south.tif", 1, 1, 1, 3, 2, true, {3, 2}},
         {"south.tif", 0, 0, 2, 8, 6, true, {3, 2}},
+        // Views reaching beyond the raster's edges, left and above it too: no data there.
+        {"nodata.tif", -2, -1, 1, 8, 6, false, {1, 0}},
+        {"nan.tif", 2, 1, 1, 4, 4, false, {2, 1}},
+        {"masked.tif", -1, -1, 2, 12, 10, false, {3, 2}},
+        {"south.tif", -1, -2, 1, 6, 6, true, {3, 2}},
+        {"nodata.tif", -9, -9, 1, 4, 3, false, {1, 0}},  // wholly beyond
     };
     for (const auto& c : cases) {
         const double step = 1.0 / c.cellsPerPixel;
@@ -840,22 +849,55 @@ TEST_F(Converter, ViewersChildFlagsCellsWithoutData) {
         SCOPED_TRACE(std::string(c.file) + ": " + view);
         const ChildRun child = RunChild(PathOf(c.file), view + "\n");
         ASSERT_EQ(Only<exchange::CellsFollow>(child.lines).size(), 1U) << child.run.output;
-        EXPECT_EQ(FirstDifference(
-                      child,
-                      [&](int x, int y) -> std::optional<std::int32_t> {
-                          const int column = c.left + x / c.cellsPerPixel;
-                          const int row = c.top + y / c.cellsPerPixel;
-                          if (x >= c.columns || y >= c.rows || std::array{column, row} == c.hole) {
-                              return std::nullopt;
-                          }
-                          return Stored(column, c.southUp ? 2 - row : row);
-                      }),
+        EXPECT_EQ(FirstDifference(child,
+                                  [&](int x, int y) -> std::optional<std::int32_t> {
+                                      const int column = c.left + x / c.cellsPerPixel;
+                                      const int row = c.top + y / c.cellsPerPixel;
+                                      const bool beyond =
+                                          column < 0 || column >= 4 || row < 0 || row >= 3;
+                                      if (x >= c.columns || y >= c.rows || beyond ||
+                                          std::array{column, row} == c.hole) {
+                                          return std::nullopt;
+                                      }
+                                      return Stored(column, c.southUp ? 2 - row : row);
+                                  }),
                   "");
     }  // A memory with room for the cells and none for their flags is refused before any view.
     const ChildRun small = RunChild(PathOf("nodata.tif"), "view 0 0 1 1 4 3\n",
                                     data::GridCellCount * sizeof(std::int32_t));
     EXPECT_EQ(small.run.exitCode, exchange::ExitFailed) << small.run.output;
     EXPECT_TRUE(Only<exchange::CellsFollow>(small.lines).empty()) << small.run.output;
+}
+
+// An averaged view beyond the raster's edges: a cell with all its pixels inside averages them
+// in its place, a cell with some or all of them outside has no data.
+TEST_F(Converter, ViewersChildAveragesOnlyCellsInsideTheRaster) {
+    // 2 x 2 blocks of one value each, so that an average falls on a whole number.
+    MakeRaster(PathOf("blocks.tif"), "GTiff", 8, 6, GDT_Int16,
+               [](int c, int r) { return 10 * (c / 2) + 100 * (r / 2); });
+    const struct {
+        double left, top;
+        int firstColumn, firstRow;  // the first cell inside: the block at (0, 0) or the next
+    } cases[] = {{-2, -2, 1, 1}, {-2, 0, 1, 0}, {2, -4, 0, 2}, {4, 2, 0, 0}};
+    for (const auto& c : cases) {
+        const std::string view = exchange::ViewRequestLine({c.left, c.top, 2, 2, 6, 5});
+        SCOPED_TRACE(view);
+        const ChildRun child = RunChild(PathOf("blocks.tif"), view + "\n");
+        ASSERT_EQ(Only<exchange::CellsFollow>(child.lines).size(), 1U) << child.run.output;
+        EXPECT_EQ(FirstDifference(child,
+                                  [&](int x, int y) -> std::optional<std::int32_t> {
+                                      const double left = c.left + 2 * x;
+                                      const double top = c.top + 2 * y;
+                                      if (x >= 6 || y >= 5 || x < c.firstColumn || y < c.firstRow ||
+                                          left + 2 > 8 || top + 2 > 6) {
+                                          return std::nullopt;
+                                      }
+                                      const int block = static_cast<int>(std::ceil(left)) / 2;
+                                      const int blockRow = static_cast<int>(std::ceil(top)) / 2;
+                                      return 10 * block + 100 * blockRow;
+                                  }),
+                  "");
+    }
 }
 
 namespace {
@@ -1059,6 +1101,51 @@ TEST_F(Converter, ViewersChildPlacesPoints) {
         alone.push_back({point, std::nullopt});
     }
     EXPECT_EQ(Only<exchange::Placed>(plain.lines), alone) << plain.run.output;
+}
+
+// A pixel asked for by its column and row is answered with the raster's own value there, read
+// at full resolution: none for no data, a masked pixel, or beyond the raster; a south-up
+// raster's pixel counted from the top as the viewer shows it; the band's scale applied.
+TEST_F(Converter, ViewersChildTellsThePixelsOwnValue) {
+    MakeRaster(PathOf("nodata.tif"), "GTiff", 4, 3, GDT_Int16,
+               [](int c, int r) { return c == 1 && r == 0 ? -9999 : Stored(c, r); },
+               {.noData = -9999});
+    MakeRaster(PathOf("float.tif"), "GTiff", 4, 3, GDT_Float32,
+               [](int c, int r) { return c == 2 && r == 1 ? std::nan("") : Stored(c, r) + 0.37; });
+    MakeRaster(PathOf("scaled.tif"), "GTiff", 4, 3, GDT_Int16, Stored,
+               {.noData = {},
+                .transform = {1000, 30, 0, 9000, 0, -30},
+                .srs = nullptr,
+                .scale = 0.5,
+                .offset = -10});
+    MakeMaskedRaster(PathOf("south.tif"), {1000, 30, 0, 8910, 0, 30}, {3, 0});
+    using Value = std::optional<double>;
+    const struct {
+        const char* file;
+        exchange::RasterPixel pixel;
+        Value expected;
+    } cases[] = {
+        {"nodata.tif", {0, 0}, Stored(0, 0)},
+        {"nodata.tif", {3, 2}, Stored(3, 2)},
+        {"nodata.tif", {1, 0}, std::nullopt},
+        {"nodata.tif", {-1, 0}, std::nullopt},
+        {"nodata.tif", {4, 0}, std::nullopt},
+        {"nodata.tif", {0, 3}, std::nullopt},
+        {"float.tif", {1, 2}, static_cast<float>(Stored(1, 2) + 0.37)},
+        {"float.tif", {2, 1}, std::nullopt},
+        {"scaled.tif", {3, 1}, Stored(3, 1) * 0.5 - 10},
+        {"south.tif", {0, 0}, Stored(0, 2)},  // shown first, stored last
+        {"south.tif", {1, 2}, Stored(1, 0)},
+        {"south.tif", {3, 2}, std::nullopt},  // the mask's hole, stored at row 0
+    };
+    for (const auto& c : cases) {
+        const std::string asked = exchange::PixelRequestLine(c.pixel);
+        SCOPED_TRACE(std::string(c.file) + ": " + asked);
+        // Asked between views, at a view that shrinks the raster: the answer is the pixel's.
+        const ChildRun child = RunChild(PathOf(c.file), "view 0 0 2 2 2 1\n" + asked + "\n");
+        const std::vector<exchange::PixelValue> expected{{c.pixel, c.expected}};
+        EXPECT_EQ(Only<exchange::PixelValue>(child.lines), expected) << child.run.output;
+    }
 }
 
 // A plain GeoTIFF large enough for the progress line: GDAL reports nothing while it reads one,

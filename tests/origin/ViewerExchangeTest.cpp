@@ -28,8 +28,8 @@ TEST(ViewerExchange, LinesReadBackAsWritten) {
 TEST(ViewerExchange, MalformedLinesAreRefused) {
     for (const char* line :
          {"", "raster 0 5", "raster 5", "geotransform 1 2 3 4 5", "geotransform 1 2 3 nan 5 6",
-          "geographic 2", "progress x", "cells -1", "readyx", "failed", "hello 1",
-          "dataset-file", "dataset-file /a\\", "dataset-file /a\\t"}) {
+          "geographic 2", "progress x", "cells -1", "readyx", "failed", "hello 1", "dataset-file",
+          "dataset-file /a\\", "dataset-file /a\\t"}) {
         EXPECT_FALSE(ParseChildLine(line)) << line;
     }
     EXPECT_EQ(std::get<Progress>(*ParseChildLine("progress 5000")).permille, ProgressScale);
@@ -150,6 +150,32 @@ TEST(ViewerExchange, MalformedProfileLinesAreRefused) {
     }
     EXPECT_FALSE(ParseProfileRequest(tooMany));
     EXPECT_TRUE(ParseProfileRequest(tooMany.substr(0, tooMany.size() - 4)));
+}
+
+// The exact pixel's request and answer: whole columns and rows (beyond the raster too), a value
+// to the last bit or none.
+TEST(ViewerExchange, PixelLinesReadBackAsWritten) {
+    const struct {
+        RasterPixel pixel;
+        std::optional<double> value;
+    } cases[] = {
+        {{0, 0}, 626},       {{3600, 17}, 1 / 3.0}, {{-3, 4000000000LL}, std::nullopt},
+        {{12, 5}, -32767.5}, {{1, 2}, 1e-300},
+    };
+    for (const auto& c : cases) {
+        const std::string asked = PixelRequestLine(c.pixel);
+        EXPECT_EQ(ParsePixelRequest(asked), c.pixel) << asked;
+        const std::string answer = PixelValueLine(c.pixel, c.value);
+        EXPECT_EQ(ParseChildLine(answer), ChildLine(PixelValue{c.pixel, c.value})) << answer;
+    }
+    for (const char* line : {"value", "value 1", "value 1 2 3 4", "value 1 2 nan", "value 1.5 2",
+                             "value 1 2 inf", "value x 2 3", "pixel 1 2"}) {
+        EXPECT_FALSE(ParseChildLine(line)) << line;
+    }
+    for (const char* line : {"pixel", "pixel 1", "pixel 1 2 3", "pixel 1.5 2", "pixel 1 x",
+                             "value 1 2", "place 1 2", "pixels 1 2"}) {
+        EXPECT_FALSE(ParsePixelRequest(line)) << line;
+    }
 }
 
 }  // namespace

@@ -149,8 +149,9 @@ class RasterGroundTest : public QObject, private testsupport::FormFixture {
 
         PointAt(voidCell.x(), voidCell.y());
         QCOMPARE(Text("EditElevation"), QString());
-        QVERIFY2(StatusLine().text().contains(QStringLiteral("no data")),
-                 qPrintable(StatusLine().text()));
+        // The pixel's own elevation comes from the child.
+        QTRY_VERIFY2(StatusLine().text().contains(QStringLiteral("no data")),
+                     qPrintable(StatusLine().text()));
         PointAt(3, 3);
         QCOMPARE(Text("EditElevation"), QStringLiteral("10"));
 

@@ -1,5 +1,6 @@
 // The status line's questions to the converter child: one out at a time, the newest cell asked
-// next, an answer without a place not asked again, and a lost answer not waited for.
+// next, an answer without a place not asked again, and a lost answer not waited for; the same
+// for a pixel's own elevation, and the line handed over once complete.
 
 #include <QtTest>
 #include <memory>
@@ -32,11 +33,22 @@ class RecordingPlaces final : public window::MapPlaces {
         }
         return childRuns;
     }
+    bool RequestPixel(const exchange::RasterPixel& pixel) override {
+        if (childRuns) {
+            pixelsAsked.push_back(pixel);
+        }
+        return childRuns;
+    }
 
     origin::GridOrigin origin;
     bool childRuns = true;
     std::vector<exchange::GroundPoint> asked;
+    std::vector<exchange::RasterPixel> pixelsAsked;
 };
+
+window::PixelAnswer PixelAnswer(long long x, long long y, std::optional<double> value) {
+    return {{{x, y}, value}, false};
+}
 
 exchange::GroundPoint CentreOf(int x, int y) {
     return {x + 0.5, -y - 0.5};
@@ -56,10 +68,9 @@ class StatusLineTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<data::ElevationGridCells> grid = std::make_unique<data::ElevationGridCells>();
     window::ElidedLabel label;
     RecordingPlaces places;
-    window::StatusLine line{label, *grid, places};
+    window::StatusLine line{label, places};
 
     using Points = std::vector<exchange::GroundPoint>;
 
@@ -148,12 +159,15 @@ class StatusLineTest : public QObject {
         QVERIFY2(label.text().startsWith(QStringLiteral("utm.tif")), qPrintable(label.text()));
     }
 
-    // After the grid or the file changed, the line shows them: the cell under the pointer
-    // with its new elevation, the new file's name, or nothing without a file.
+    // After the view or the file changed, the line shows them: the pixel now under the pointer
+    // with its own elevation, the new file's name, or nothing without a file.
     void refreshShowsWhatChanged() {
         line.ShowPointerAt(2, 3);
-        grid->Set(2, 3, 4321);
+        line.TakePixel(PixelAnswer(2, 3, 1234));
+        places.origin.view.left = 100;
         line.Refresh();
+        QCOMPARE(places.pixelsAsked.back(), (exchange::RasterPixel{102, 3}));
+        line.TakePixel(PixelAnswer(102, 3, 4321));
         QVERIFY2(label.text().contains(QStringLiteral("   4321   ")), qPrintable(label.text()));
 
         line.ShowPointerAt(-1, 0);
@@ -181,10 +195,58 @@ class StatusLineTest : public QObject {
         QCOMPARE(label.WholeText(),
                  QStringLiteral("utm.tif   492 x 563 pixels   UTM \\xE2\\x80\\xAE33N   Warning: "
                                 "bell\\x07"));
-        grid->Set(7, 7, 12);
         line.ShowPointerAt(7, 7);
+        line.TakePixel(PixelAnswer(7, 7, 12));
         QVERIFY2(label.WholeText().contains(QStringLiteral("   12 m\\x1B[2J   ")),
                  qPrintable(label.WholeText()));
+    }
+
+    // The elevation is the pixel's own, asked of the child one question at a time like the
+    // place: left out until it comes, then shown as short as it reads back, or "no data".
+    void pixelElevationIsAskedOneAtATime() {
+        using Pixels = std::vector<exchange::RasterPixel>;
+        places.origin.raster->elevationUnit = exchange::Unit{1, "m"};
+        line.ShowPointerAt(1, 1);
+        line.ShowPointerAt(2, 1);
+        line.ShowPointerAt(3, 1);
+        QCOMPARE(places.pixelsAsked, (Pixels{{1, 1}}));
+        QVERIFY2(label.text().endsWith(QStringLiteral("Y -1.50 m   1 cell = 1 m")),
+                 qPrintable(label.text()));  // no elevation before it comes
+        line.TakePixel(PixelAnswer(1, 1, 5));
+        QCOMPARE(places.pixelsAsked, (Pixels{{1, 1}, {3, 1}}));
+        line.TakePixel(PixelAnswer(3, 1, static_cast<double>(626.37f)));
+        QVERIFY2(label.text().contains(QStringLiteral("   626.37 m   ")), qPrintable(label.text()));
+        line.ShowPointerAt(4, 1);
+        line.TakePixel(PixelAnswer(4, 1, std::nullopt));
+        QVERIFY2(label.text().contains(QStringLiteral("   no data   ")), qPrintable(label.text()));
+        line.ShowPointerAt(3, 1);  // known no more: asked again
+        QCOMPARE(places.pixelsAsked.size(), std::size_t{4});
+    }
+
+    // The line of a cell is handed over once, when its place and elevation have both come,
+    // wherever the pointer went meanwhile; at once when nothing can be asked.
+    void completeLineIsHandedOverOnce() {
+        QStringList handed;
+        line.ShowPointerAt(4, 4);
+        line.WhenComplete(QPoint(4, 4), [&handed](const QString& text) { handed << text; });
+        line.ShowPointerAt(-1, 0);
+        QVERIFY(handed.isEmpty());
+        line.TakePlace(Answer(4, 4, std::array{15.0, 1.0}));
+        QVERIFY(handed.isEmpty());
+        line.TakePixel(PixelAnswer(4, 4, 812));
+        QCOMPARE(handed.size(), 1);
+        QVERIFY2(handed.first().startsWith(QStringLiteral("Cell 4, 4   Pixel 4, 4   X 4.50 m")) &&
+                     handed.first().contains(QStringLiteral("Lon 15.0000000°  Lat 1.0000000°")) &&
+                     handed.first().contains(QStringLiteral("   812   ")),
+                 qPrintable(handed.first()));
+        line.TakePixel(PixelAnswer(4, 4, 812));
+        QCOMPARE(handed.size(), 1);
+
+        places.childRuns = false;
+        line.WhenComplete(QPoint(9, 9), [&handed](const QString& text) { handed << text; });
+        QCOMPARE(handed.size(), 2);
+        QVERIFY2(handed.last().startsWith(QStringLiteral("Cell 9, 9   Pixel 9, 9")),
+                 qPrintable(handed.last()));
     }
 
     // After an Open, what was asked and answered of the raster before counts no more: the

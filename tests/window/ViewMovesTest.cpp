@@ -42,14 +42,18 @@ class ViewMovesTest : public QObject, private testsupport::FormFixture {
         return WriteFile(QStringLiteral("dem.bil"), pixels);
     }
 
-    // Every cell of a full-resolution view holds the raster's own pixel at its place.
+    // Every cell of a full-resolution view holds the raster's own pixel at its place, and
+    // beyond the raster no data.
     void VerifyFullResolution() {
         const origin::View& view = form->Origin().view;
         QCOMPARE(origin::PixelsPerCell(view), 1.0);
         for (int x = 0; x < view.columns; ++x) {
             for (int y = 0; y < view.rows; ++y) {
                 const auto pixel = origin::PixelOfCell(view, x, y);
-                if (state->ElevationGrid(x, y) != PixelValue(pixel.x, pixel.y)) {
+                const bool inside =
+                    pixel.x >= 0 && pixel.y >= 0 && pixel.x < kWidth && pixel.y < kHeight;
+                if (state->ElevationGrid.HasData(x, y) != inside ||
+                    (inside && state->ElevationGrid(x, y) != PixelValue(pixel.x, pixel.y))) {
                     QFAIL(qPrintable(QStringLiteral("cell (%1, %2)").arg(x).arg(y)));
                 }
             }
@@ -71,7 +75,9 @@ class ViewMovesTest : public QObject, private testsupport::FormFixture {
         const auto before = origin::PixelOfCell(form->Origin().view, pointer.x(), pointer.y());
         const auto whole = form->Origin().view;
         Wheel(pointer, 1);
-        QCOMPARE(origin::PixelsPerCell(form->Origin().view), origin::PixelsPerCell(whole) / 2);
+        // The power of two below the whole view's 1:4.07.
+        QCOMPARE(origin::PixelsPerCell(whole), kWidth / 492.0);
+        QCOMPARE(origin::PixelsPerCell(form->Origin().view), 4.0);
         while (origin::PixelsPerCell(form->Origin().view) > 1) {
             Wheel(pointer, 1);
         }
@@ -103,6 +109,49 @@ class ViewMovesTest : public QObject, private testsupport::FormFixture {
         QCOMPARE(after.top, before.top + 30);
         QCOMPARE(state->ElevationGrid(100, 100), cells[data::CellIndex(140, 130)]);
         VerifyFullResolution();
+    }
+
+    // Over the map the arrows move the view a tenth of it, with Shift one cell, up to half a
+    // view beyond the raster; there a wheel step at the corner pixel keeps it under the
+    // pointer. Off the map the arrows leave the view alone.
+    void arrowKeysPanAndTheWheelKeepsTheCornerPixel() {
+        QTest::mouseMove(&Surface(), QPoint(246, 281));
+        while (origin::PixelsPerCell(form->Origin().view) > 1) {
+            QTest::keyClick(form.get(), Qt::Key_Plus, Qt::ControlModifier);
+        }
+        const origin::View start = form->Origin().view;
+        QTest::keyClick(form.get(), Qt::Key_Right);
+        QCOMPARE(form->Origin().view.left, start.left + data::GridColumns / 10);
+        QTest::keyClick(form.get(), Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(form->Origin().view.top, start.top + 1);
+        QTest::keyClick(form.get(), Qt::Key_Up);
+        QCOMPARE(form->Origin().view.top, start.top + 1 - data::GridRows / 10);
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(form.get(), Qt::Key_Right);
+            QTest::keyClick(form.get(), Qt::Key_Down);
+        }
+        const origin::View& view = form->Origin().view;
+        QCOMPARE(view.left, kWidth - data::GridColumns / 2.0);
+        QCOMPARE(view.top, std::floor(kHeight - data::GridRows / 2.0));
+        VerifyFullResolution();
+
+        const QPoint corner(static_cast<int>(kWidth - 1 - view.left),
+                            static_cast<int>(kHeight - 1 - view.top));
+        for (int step = 0; step < 3; ++step) {
+            Wheel(corner, 1);
+            const auto pixel = origin::PixelOfCell(form->Origin().view, corner.x(), corner.y());
+            QCOMPARE(pixel.x, kWidth - 1);
+            QCOMPARE(pixel.y, kHeight - 1);
+        }
+        QTest::mouseMove(&Surface(), corner);
+        QCOMPARE(Text("EditElevation"), QString::number(PixelValue(kWidth - 1, kHeight - 1)));
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&Surface(), &leave);
+        const origin::View before = form->Origin().view;
+        QTest::keyClick(form.get(), Qt::Key_Left);
+        QCOMPARE(form->Origin().view, before);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
     }
 
     // A child killed in the middle of a view: the window stays, the grid shown is kept or

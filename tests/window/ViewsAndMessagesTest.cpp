@@ -121,7 +121,9 @@ class ViewsAndMessagesTest : public QObject, private testsupport::FormFixture {
         const origin::View before = form->Origin().view;
         QTest::keyClick(form.get(), Qt::Key_Plus, Qt::ControlModifier);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
-        QCOMPARE(origin::PixelsPerCell(form->Origin().view), origin::PixelsPerCell(before) / 2);
+        // The power of two below the whole view's 1:2.44.
+        QCOMPARE(origin::PixelsPerCell(before), 1200 / 492.0);
+        QCOMPARE(origin::PixelsPerCell(form->Origin().view), 2.0);
         const QList<pid_t> now = testsupport::ChildProcesses();
         QCOMPARE(now.size(), 1);
         QVERIFY(now.first() != children.first());
