@@ -115,7 +115,7 @@ class ExactPlaceTest : public QObject, private testsupport::FormFixture {
         };
         const QRegularExpression line(
             QStringLiteral("^Cell (\\d+), (\\d+)   Pixel (\\d+), (\\d+)   .*   (-?[0-9.]+|no data) "
-                           "  1 cell = \\d+ m$"));
+                           "  1 cell = \\d+ m(   Slope \\d+° [NESW]{1,2})?$"));
         for (const RasterCase& c : cases) {
             const QString raster = MakeRaster(c);
             Open(raster);

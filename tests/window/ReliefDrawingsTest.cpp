@@ -179,13 +179,14 @@ class ReliefDrawingsTest : public QObject, private testsupport::FormFixture {
             QTest::newRow(kRasters[i].name) << i;
         }
     }
-    // At full resolution (a geographic tile's pixels averaged across into cells square on the
-    // ground), the whole raster on the map: the outer ring as gdaldem -compute_edges gives it.
+    // The whole raster on the map, a geographic tile's pixels averaged across into cells square
+    // on the ground: the outer ring as gdaldem -compute_edges gives it.
     void sunsAndAllSidesAreGdaldems() {
         QFETCH(int, raster);
         Open(Make(kRasters[raster]));
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
-        QCOMPARE(origin::PixelsPerCell(form->Origin().view), 1.0);
+        QCOMPARE(form->Origin().view, origin::WholeView(*form->Origin().raster));
+        QVERIFY(origin::PixelsPerCell(form->Origin().view) <= 2.5);
         constexpr double kMostAway = 0.001;
         Click("ButtonSunUL");
         QCOMPARE_LE(ShareAwayFromGdaldem(QStringLiteral("hillshade"),
