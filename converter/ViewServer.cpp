@@ -330,7 +330,8 @@ bool ReadInStrips(GDALRasterBandH band, const exchange::ViewRequest& view,
 }
 
 // Whether the band's values are the cells as they are: whole numbers of 32 bits or fewer
-// without a scale of the band's own, read one pixel a cell (nothing averaged to round).
+// without a scale of the band's own, read one pixel a cell or the nearest pixel of each
+// (nothing averaged to round).
 bool ReadsAsCells(GDALRasterBandH band, const BandMeaning& meaning,
                   const exchange::ViewRequest& view) {
     switch (GDALGetRasterDataType(band)) {
@@ -342,8 +343,10 @@ bool ReadsAsCells(GDALRasterBandH band, const BandMeaning& meaning,
         default:
             return false;
     }
-    return meaning.unscale.scale == 1 && meaning.unscale.offset == 0 && view.across == 1 &&
-           view.down == 1;
+    const bool unaveraged =
+        (view.across == 1 && view.down == 1) ||
+        (view.across >= 1 && view.down >= 1 && shrinkingResampling == GRIORA_NearestNeighbour);
+    return meaning.unscale.scale == 1 && meaning.unscale.offset == 0 && unaveraged;
 }
 
 // The memory shared with the viewer: the grid's cells, then a data flag for each, both in the
@@ -435,15 +438,15 @@ void TransposeWithFlags(const std::int32_t* rowOrder, int columns, int rows,
     }
 }
 
-// A view of whole numbers read one pixel a cell: one read in GDAL's own row order (no strips:
-// the view holds at most the grid's cells), then turned into the grid's order.
+// A view of whole numbers read one pixel a cell, or the nearest pixel of each: one read in
+// GDAL's own row order (no strips: the view holds at most the grid's cells), then turned into
+// the grid's order.
 bool ReadWholeNumbers(GDALRasterBandH band, const BandMeaning& meaning,
                       const exchange::ViewRequest& view, const Progress& progress,
                       const SharedGrid& grid) {
     static std::vector<std::int32_t> rowOrder(static_cast<std::size_t>(data::GridCellCount));
-    const Window window{
-        view.left,    view.top, static_cast<double>(view.columns), static_cast<double>(view.rows),
-        view.columns, view.rows};
+    const Window window{view.left,    view.top, view.columns * view.across, view.rows * view.down,
+                        view.columns, view.rows};
     if (!ReadWindow(band, window, GRIORA_NearestNeighbour,
                     InRowOrder(rowOrder.data(), GDT_Int32, view.columns))) {
         return false;
