@@ -28,6 +28,7 @@
 #include "converter/RasterSource.h"
 #include "converter/Sandbox.h"
 #include "converter/ViewPart.h"
+#include "converter/ViewPreview.h"
 #include "data/ElevationState.h"
 #include "data/PrintableName.h"
 #include "exchange/ViewerExchange.h"
@@ -42,6 +43,19 @@ bool outOfMemory = false;
 void RecordOutOfMemory(CPLErr, CPLErrorNum number, const char*) {
     outOfMemory = outOfMemory || number == CPLE_OutOfMemory;
 }
+
+// How a view that shrinks the raster makes each cell of its pixels: their average, or for a
+// first picture the pixel nearest the cell's centre (see NearestWhileInScope).
+GDALRIOResampleAlg shrinkingResampling = GRIORA_Average;
+
+// Nearest pixels for the shrinking reads within its scope, averages again after it.
+class NearestWhileInScope {
+  public:
+    NearestWhileInScope() { shrinkingResampling = GRIORA_NearestNeighbour; }
+    ~NearestWhileInScope() { shrinkingResampling = GRIORA_Average; }
+    NearestWhileInScope(const NearestWhileInScope&) = delete;
+    NearestWhileInScope& operator=(const NearestWhileInScope&) = delete;
+};
 
 std::string TooLarge() {
     return Concat({"it is too large to read within the ", std::to_string(SandboxMemoryBytes >> 20),
@@ -293,7 +307,7 @@ bool ReadEnlarged(GDALRasterBandH band, const exchange::ViewRequest& view, doubl
 bool ReadInStrips(GDALRasterBandH band, const exchange::ViewRequest& view,
                   const std::function<void(double)>& progress, const Destination& grid) {
     const bool shrinking = view.across > 1 || view.down > 1;
-    const auto resampling = shrinking ? GRIORA_Average : GRIORA_NearestNeighbour;
+    const auto resampling = shrinking ? shrinkingResampling : GRIORA_NearestNeighbour;
     const double pixelsPerRow = view.columns * view.across * view.down;
     const int rowsPerStrip =
         pixelsPerRow * view.rows <= PixelsInOneRead
@@ -316,7 +330,8 @@ bool ReadInStrips(GDALRasterBandH band, const exchange::ViewRequest& view,
 }
 
 // Whether the band's values are the cells as they are: whole numbers of 32 bits or fewer
-// without a scale of the band's own, read one pixel a cell (nothing averaged to round).
+// without a scale of the band's own, read one pixel a cell or the nearest pixel of each
+// (nothing averaged to round).
 bool ReadsAsCells(GDALRasterBandH band, const BandMeaning& meaning,
                   const exchange::ViewRequest& view) {
     switch (GDALGetRasterDataType(band)) {
@@ -328,8 +343,10 @@ bool ReadsAsCells(GDALRasterBandH band, const BandMeaning& meaning,
         default:
             return false;
     }
-    return meaning.unscale.scale == 1 && meaning.unscale.offset == 0 && view.across == 1 &&
-           view.down == 1;
+    const bool unaveraged =
+        (view.across == 1 && view.down == 1) ||
+        (view.across >= 1 && view.down >= 1 && shrinkingResampling == GRIORA_NearestNeighbour);
+    return meaning.unscale.scale == 1 && meaning.unscale.offset == 0 && unaveraged;
 }
 
 // The memory shared with the viewer: the grid's cells, then a data flag for each, both in the
@@ -421,15 +438,15 @@ void TransposeWithFlags(const std::int32_t* rowOrder, int columns, int rows,
     }
 }
 
-// A view of whole numbers read one pixel a cell: one read in GDAL's own row order (no strips:
-// the view holds at most the grid's cells), then turned into the grid's order.
+// A view of whole numbers read one pixel a cell, or the nearest pixel of each: one read in
+// GDAL's own row order (no strips: the view holds at most the grid's cells), then turned into
+// the grid's order.
 bool ReadWholeNumbers(GDALRasterBandH band, const BandMeaning& meaning,
                       const exchange::ViewRequest& view, const Progress& progress,
                       const SharedGrid& grid) {
     static std::vector<std::int32_t> rowOrder(static_cast<std::size_t>(data::GridCellCount));
-    const Window window{
-        view.left,    view.top, static_cast<double>(view.columns), static_cast<double>(view.rows),
-        view.columns, view.rows};
+    const Window window{view.left,    view.top, view.columns * view.across, view.rows * view.down,
+                        view.columns, view.rows};
     if (!ReadWindow(band, window, GRIORA_NearestNeighbour,
                     InRowOrder(rowOrder.data(), GDT_Int32, view.columns))) {
         return false;
@@ -573,6 +590,28 @@ std::string ReadFailure() {
     return data::PrintableName(GdalReason());
 }
 
+// A view's cells kept out of the shared memory until they are complete.
+struct StagedGrid {
+    std::vector<std::int32_t> cells;
+    std::vector<std::uint8_t> flags;
+};
+
+// A first picture of the view in the shared memory, the pixel nearest each cell's centre, told
+// with a preview line; false, and nothing told, when it cannot be read (the view's own read
+// then tells why).
+bool SayPreview(const OpenRaster& raster, const exchange::ViewRequest& view, const SharedGrid& grid,
+                std::FILE* out) {
+    const NearestWhileInScope nearest;
+    CPLErrorReset();
+    outOfMemory = false;
+    if (!ReadView(
+            raster, view, [](double) {}, grid)) {
+        return false;
+    }
+    SayLine(out, exchange::PreviewLine(data::GridCellCount));
+    return true;
+}
+
 void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, const SharedGrid& grid,
                 std::FILE* out) {
     int shown = -1;
@@ -583,11 +622,25 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, con
             SayLine(out, exchange::ProgressLine(permille));
         }
     };
+    const bool previewed = WantsPreview(view) && SayPreview(raster, view, grid, out);
+    // After a preview the viewer may still be copying it: the view's own cells are read aside
+    // and written over it only once they are all there.
+    StagedGrid staged;
+    if (previewed) {
+        staged.cells.resize(static_cast<std::size_t>(data::GridCellCount));
+        staged.flags.resize(static_cast<std::size_t>(data::GridCellCount));
+    }
+    const SharedGrid target =
+        previewed ? SharedGrid{staged.cells.data(), staged.flags.data()} : grid;
     CPLErrorReset();
     outOfMemory = false;
-    if (!ReadView(raster, view, progress, grid)) {
+    if (!ReadView(raster, view, progress, target)) {
         SayLine(out, exchange::FailedLine(ReadFailure()));
         return;
+    }
+    if (previewed) {
+        std::copy(staged.cells.begin(), staged.cells.end(), grid.cells);
+        std::copy(staged.flags.begin(), staged.flags.end(), grid.flags);
     }
     SayLine(out, exchange::CellsLine(data::GridCellCount));
 }

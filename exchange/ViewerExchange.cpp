@@ -32,6 +32,7 @@ constexpr char kProfileSample[] = "profile-sample";
 constexpr char kNoValue[] = "-";
 constexpr char kPixel[] = "pixel";
 constexpr char kValue[] = "value";
+constexpr char kPreview[] = "preview";
 
 // Shortest text that reads back as the same double.
 void AppendNumber(std::string& line, double value) {
@@ -132,6 +133,10 @@ std::optional<ChildLine> ParseNumbers(std::string_view keyword,
     } else if (keyword == kCells && count == 1) {
         if (const auto cells = NumberOf<std::int64_t>(words[1]); cells && *cells >= 0) {
             return CellsFollow{*cells};
+        }
+    } else if (keyword == kPreview && count == 1) {
+        if (const auto cells = NumberOf<std::int64_t>(words[1]); cells && *cells >= 0) {
+            return PreviewFollows{*cells};
         }
     }
     return std::nullopt;
@@ -537,6 +542,10 @@ std::optional<RasterPixel> ParsePixelRequest(std::string_view line) {
         return std::nullopt;
     }
     return RasterPixel{*x, *y};
+}
+
+std::string PreviewLine(std::int64_t count) {
+    return std::string(kPreview) + ' ' + std::to_string(count);
 }
 
 }  // namespace exchange

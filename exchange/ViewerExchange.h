@@ -35,6 +35,10 @@
 // way, as strips one cell deep, each within the raster and no longer than the grid) with any
 // number of
 //     progress N                          (N thousandths of the read done)
+// and then, for a view that reads many pixels into each cell, perhaps
+//     preview COUNT                       a first picture is in the shared memory: each cell
+//                                         the pixel nearest its centre, not its average; the
+//                                         viewer takes it before it reads another line
 // and then either
 //     cells COUNT                         the view's cells are in the shared memory, in the
 //                                         grid's own order (column by column), 0 beyond the
@@ -236,9 +240,15 @@ struct PixelValue {
     std::optional<double> value;  // none without data
     bool operator==(const PixelValue&) const = default;
 };
-using ChildLine = std::variant<RasterSize, GeoTransform, Geographic, Ready, Progress, CellsFollow,
-                               ViewFailed, CrsName, CrsWkt, GroundUnit, ElevationUnit, Warning,
-                               DatasetFile, Placed, ProfileBegins, ProfileSample, PixelValue>;
+// The cells of a quick first picture are in the shared memory; the averaged ones follow.
+struct PreviewFollows {
+    std::int64_t count;
+    bool operator==(const PreviewFollows&) const = default;
+};
+using ChildLine =
+    std::variant<RasterSize, GeoTransform, Geographic, Ready, Progress, CellsFollow, ViewFailed,
+                 CrsName, CrsWkt, GroundUnit, ElevationUnit, Warning, DatasetFile, Placed,
+                 ProfileBegins, ProfileSample, PixelValue, PreviewFollows>;
 
 // A line through the raster's pixels (column, row), as a profile request names it.
 using PixelPoint = std::array<double, 2>;
@@ -281,5 +291,8 @@ std::optional<ProfileRequest> ParseProfileRequest(std::string_view line);
 std::string PixelRequestLine(const RasterPixel& pixel);
 std::string PixelValueLine(const RasterPixel& pixel, std::optional<double> value);
 std::optional<RasterPixel> ParsePixelRequest(std::string_view line);
+
+// The quick first picture of a view, before its `cells` line.
+std::string PreviewLine(std::int64_t count);
 
 }  // namespace exchange

@@ -1,5 +1,6 @@
 #include "window/GridOpening.h"
 
+#include <memory>
 #include <vector>
 
 #include "data/ElevationStatistics.h"
@@ -22,6 +23,18 @@ QString ReasonAfterName(QString reason, const QString& file) {
         reason.chop(1);
     }
     return ShownReason(reason, file);
+}
+
+// A first picture's cells as a state apart from `held`, drawn as the raster's averaged cells
+// will be: its scale the raster's, its span and statistics the picture's own.
+std::unique_ptr<data::ElevationState> PreviewState(const data::ElevationState& held,
+                                                   const origin::GridOrigin& origin,
+                                                   const data::ElevationGridCells& cells) {
+    auto preview = std::make_unique<data::ElevationState>(held);
+    preview->ElevationGrid = cells;
+    preview->Scale = origin.Scale();
+    data::ComputeElevationStatistics(*preview);
+    return preview;
 }
 
 }  // namespace
@@ -68,7 +81,10 @@ bool GridOpening::OpenRaster(const QString& file) {
                                   ? origin::WholeView(session->Facts())
                                   : origin::View{};
     if (outcome.kind == RasterSession::Outcome::Kind::Done) {
-        outcome = session->ReadView(view, state_.ElevationGrid);
+        outcome = session->ReadView(view, state_.ElevationGrid,
+                                    [&](const data::ElevationGridCells& cells) {
+                                        ShowPreview(file, *session, view, cells);
+                                    });
     }
     if (opening_ == session) {
         opening_.reset();
@@ -91,6 +107,16 @@ bool GridOpening::OpenRaster(const QString& file) {
             break;
     }
     return true;
+}
+
+void GridOpening::ShowPreview(const QString& file, const RasterSession& session,
+                              const origin::View& view, const data::ElevationGridCells& cells) {
+    if (!previewListener_) {
+        return;
+    }
+    const origin::GridOrigin origin{LocalName(file), session.Facts(), view,
+                                    data::SpanOfData(cells).value_or(data::ElevationSpan{})};
+    previewListener_(*PreviewState(state_, origin, cells));
 }
 
 bool GridOpening::ShowView(const origin::View& view, const Presenter& tellFailure) {

@@ -79,9 +79,18 @@ class GridOpening final : public MapPlaces {
         pixelListener_ = std::move(listener);
     }
 
+    // Called while a raster opens with a quick first picture of its whole view, when its child
+    // sends one: a state of its own, its cells and span the picture's. The state held, and so
+    // the readout and the statistics, change only with the averaged cells.
+    void SetPreviewListener(std::function<void(const data::ElevationState&)> listener) {
+        previewListener_ = std::move(listener);
+    }
+
   private:
     bool OpenRaster(const QString& file);
     void ReadGridFile(const QString& file);
+    void ShowPreview(const QString& file, const RasterSession& session, const origin::View& view,
+                     const data::ElevationGridCells& cells);
 
     data::ElevationState& state_;
     platform::ProgressBar& progress_;
@@ -95,6 +104,7 @@ class GridOpening final : public MapPlaces {
     std::shared_ptr<RasterSession> session_;
     std::shared_ptr<RasterSession> opening_;
     ChildAhead ahead_;
+    std::function<void(const data::ElevationState&)> previewListener_;
 };
 
 }  // namespace window

@@ -254,6 +254,20 @@ std::optional<RasterSession::Outcome> RasterSession::Launch() {
 
 RasterSession::Outcome RasterSession::ReadView(const exchange::ViewRequest& view,
                                                data::ElevationGridCells& grid) {
+    return ReadView(view, grid, {});
+}
+
+RasterSession::Outcome RasterSession::ReadView(const exchange::ViewRequest& view,
+                                               data::ElevationGridCells& grid,
+                                               PreviewListener preview) {
+    preview_ = std::move(preview);
+    const Outcome outcome = ReadCells(view, grid);
+    preview_ = {};
+    return outcome;
+}
+
+RasterSession::Outcome RasterSession::ReadCells(const exchange::ViewRequest& view,
+                                                data::ElevationGridCells& grid) {
     if (const Outcome started = Start(); started.kind != Outcome::Kind::Done) {
         return started;
     }
@@ -474,8 +488,24 @@ void RasterSession::TakeLine(const QByteArray& line) {
                     pixelListener_({value, false});
                 }
             },
+            [this](const exchange::PreviewFollows& follows) { TakePreview(follows.count); },
         },
         *parsed);
+}
+
+// The first picture is copied at once: the child writes the view's own cells over it next.
+// One that comes unasked, or with a count or memory not the grid's, is passed over.
+void RasterSession::TakePreview(std::int64_t count) {
+    if (!preview_ || awaiting_ != Awaiting::Cells || count != data::GridCellCount ||
+        !SharedMemoryWhole()) {
+        return;
+    }
+    auto cells = std::make_unique<data::ElevationGridCells>();
+    const auto* flags = reinterpret_cast<const std::uint8_t*>(sharedCells_ + data::GridCellCount);
+    cells->Assign(std::span(sharedCells_, data::GridCellCount),
+                  std::span(flags, data::GridCellCount));
+    const PreviewListener listener = preview_;  // a view read inside it may replace preview_
+    listener(*cells);
 }
 
 void RasterSession::ShowProgress(int permille) {

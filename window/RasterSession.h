@@ -87,6 +87,12 @@ class RasterSession {
     // The cells of `view` and whether each has data into `grid` (0 without data beyond the
     // view); `grid` is left as it was unless the outcome is Done.
     Outcome ReadView(const exchange::ViewRequest& view, data::ElevationGridCells& grid);
+    // Called with a quick first picture of a view, when the child sends one before the view's
+    // own cells: each cell the pixel nearest its centre, for showing only until they come.
+    using PreviewListener = std::function<void(const data::ElevationGridCells&)>;
+    // The same, with `preview` called for each first picture the child sends on the way.
+    Outcome ReadView(const exchange::ViewRequest& view, data::ElevationGridCells& grid,
+                     PreviewListener preview);
     // Asks the running child where `point` (in the raster's coordinate system) lies in
     // longitude and latitude; the answer goes to the place listener when it comes. False, and
     // nothing asked, when no child runs (none is started for it) or the point is not finite.
@@ -114,11 +120,13 @@ class RasterSession {
     enum class Awaiting { Nothing, Facts, Cells, Profile };
 
     std::optional<Outcome> Launch();
+    Outcome ReadCells(const exchange::ViewRequest& view, data::ElevationGridCells& grid);
     bool ShareCells();
     bool SharedMemoryWhole() const;
     Outcome Wait(Awaiting awaiting);
     void TakeOutput();
     void TakeLine(const QByteArray& line);
+    void TakePreview(std::int64_t count);
     void ShowProgress(int permille);
     Outcome Ended();
     void AnswerPlace(const PlaceAnswer& answer);
@@ -147,6 +155,7 @@ class RasterSession {
     int cellsDescriptor_ = -1;
     std::int32_t* sharedCells_ = nullptr;
     QElapsedTimer waited_;
+    PreviewListener preview_;  // for the view being read
 };
 
 }  // namespace window

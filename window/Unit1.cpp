@@ -201,6 +201,9 @@ void TForm1::ConnectHandlers() {
     });
     opening_.SetPlaceListener([this](const PlaceAnswer& answer) { statusLine_.TakePlace(answer); });
     opening_.SetPixelListener([this](const PixelAnswer& answer) { statusLine_.TakePixel(answer); });
+    opening_.SetPreviewListener([this](const data::ElevationState& preview) {
+        render::RenderElevation(preview, *ui_->Surface, progressBar_);
+    });
     connect(ui_->Surface, &FormSurface::WheelTurned, this, &TForm1::FormMouseWheel);
     connect(ui_->Surface, &FormSurface::Dragged, this, &TForm1::FormMiddleDrag);
 }

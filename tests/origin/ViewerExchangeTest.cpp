@@ -19,6 +19,7 @@ TEST(ViewerExchange, LinesReadBackAsWritten) {
     EXPECT_TRUE(std::holds_alternative<Ready>(*ParseChildLine(ReadyLine())));
     EXPECT_EQ(std::get<Progress>(*ParseChildLine(ProgressLine(417))).permille, 417);
     EXPECT_EQ(std::get<CellsFollow>(*ParseChildLine(CellsLine(276996))).count, 276996);
+    EXPECT_EQ(std::get<PreviewFollows>(*ParseChildLine(PreviewLine(276995))).count, 276995);
     EXPECT_EQ(std::get<ViewFailed>(*ParseChildLine(FailedLine("a\nb"))).reason, "a b");
 
     const ViewRequest view{1234.5, 0.125, 7.319, 1 / 3.0, 492, 563};
@@ -26,10 +27,10 @@ TEST(ViewerExchange, LinesReadBackAsWritten) {
 }
 
 TEST(ViewerExchange, MalformedLinesAreRefused) {
-    for (const char* line :
-         {"", "raster 0 5", "raster 5", "geotransform 1 2 3 4 5", "geotransform 1 2 3 nan 5 6",
-          "geographic 2", "progress x", "cells -1", "readyx", "failed", "hello 1", "dataset-file",
-          "dataset-file /a\\", "dataset-file /a\\t"}) {
+    for (const char* line : {"", "raster 0 5", "raster 5", "geotransform 1 2 3 4 5",
+                             "geotransform 1 2 3 nan 5 6", "geographic 2", "progress x", "cells -1",
+                             "preview -1", "preview", "preview 1 2", "readyx", "failed", "hello 1",
+                             "dataset-file", "dataset-file /a\\", "dataset-file /a\\t"}) {
         EXPECT_FALSE(ParseChildLine(line)) << line;
     }
     EXPECT_EQ(std::get<Progress>(*ParseChildLine("progress 5000")).permille, ProgressScale);
