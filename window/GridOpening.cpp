@@ -1,5 +1,9 @@
 #include "window/GridOpening.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "data/ElevationStatistics.h"
@@ -62,6 +66,9 @@ bool GridOpening::OpenRaster(const QString& file) {
             pixelListener_(answer);
         }
     });
+    session->SetRangeListener([this, from = session.get()](const exchange::RangeAnswer& answer) {
+        TakeRange(from, answer);
+    });
     opening_ = session;
     RasterSession::Outcome outcome = session->Start();
     const origin::View view = outcome.kind == RasterSession::Outcome::Kind::Done
@@ -81,6 +88,8 @@ bool GridOpening::OpenRaster(const QString& file) {
             origin_ = {LocalName(file), session->Facts(), view,
                        data::SpanOfData(state_.ElevationGrid).value_or(data::ElevationSpan{})};
             state_.Scale = origin_.Scale();
+            // The view's span stands until the raster's own comes, read in the background.
+            session->RequestRange();
             break;
         case RasterSession::Outcome::Kind::Failed:
             present_(QStringLiteral("Cannot open \"%1\" as an elevation raster: %2.\nThe "
@@ -148,6 +157,25 @@ std::variant<origin::Profile, QString> GridOpening::ReadProfile(
     profile.samples = std::move(answer.samples);
     origin::TakeUnits(*origin_.raster, profile);
     return profile;
+}
+
+// The raster's own range, when it is still the one on the map, as whole elevations that hold
+// it: the span of the controls from now on.
+void GridOpening::TakeRange(const RasterSession* from, const exchange::RangeAnswer& answer) {
+    if (session_.get() != from || !origin_.IsRaster() || !answer.range) {
+        return;
+    }
+    constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+    const auto whole = [&](double v) {
+        return static_cast<std::int32_t>(std::clamp(v, kLowest, kHighest));
+    };
+    origin_.span = {whole(std::floor(answer.range->lowest)),
+                    whole(std::ceil(answer.range->highest))};
+    state_.Scale = origin_.Scale();
+    if (spanListener_) {
+        spanListener_();
+    }
 }
 
 bool GridOpening::RequestPixel(const exchange::RasterPixel& pixel) {

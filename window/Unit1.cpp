@@ -201,6 +201,12 @@ void TForm1::ConnectHandlers() {
     });
     opening_.SetPlaceListener([this](const PlaceAnswer& answer) { statusLine_.TakePlace(answer); });
     opening_.SetPixelListener([this](const PixelAnswer& answer) { statusLine_.TakePixel(answer); });
+    // The raster's own span, come after its first picture: the sliders' ends and the chart
+    // take it; the statistics still count the cells on the map.
+    opening_.SetSpanListener([this] {
+        ApplyRanges();
+        data::RunElevationStatistics(state_, statisticsControls_);
+    });
     connect(ui_->Surface, &FormSurface::WheelTurned, this, &TForm1::FormMouseWheel);
     connect(ui_->Surface, &FormSurface::Dragged, this, &TForm1::FormMiddleDrag);
 }
