@@ -46,16 +46,46 @@ bool ReadStrip(GDALRasterBandH band, int top, int width, int rows, GDALDataType 
            CE_None;
 }
 
-// The values of one strip taken into `range`, skipping those without data.
-void TakeStrip(const std::vector<double>& values, const std::vector<std::uint8_t>* mask,
+// The values of one strip taken into `range`, skipping those without data. Only a value beyond
+// the range so far can change it: the no-data and mask tests run on those alone (a value that
+// is not a number is beyond nothing).
+template <class Value>
+void TakeStrip(const Value* values, std::size_t count, const std::uint8_t* mask,
                const NoData& noData, RawRange& range) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const double v = values[i];
-        if (std::isnan(v) || noData.Holds(v) || (mask != nullptr && (*mask)[i] == 0)) {
-            continue;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto v = static_cast<double>(values[i]);
+        if ((v < range.lowest || v > range.highest) && !noData.Holds(v) &&
+            (mask == nullptr || mask[i] != 0)) {
+            range.Take(v);
         }
-        range.Take(v);
     }
+}
+
+// The pixels of `band` read strip by strip in its own type (`Value`, GDAL's `type`) into
+// `raw`; false when a read fails.
+template <class Value>
+bool ReadRange(GDALRasterBandH band, GDALDataType type, const NoData& noData,
+               const std::function<void(double)>& progress, RawRange& raw) {
+    const int width = GDALGetRasterBandXSize(band);
+    const int height = GDALGetRasterBandYSize(band);
+    const bool masked = MaskTellsMore(band);
+    const int rowsPerStrip = RowsPerStrip(band, width, height);
+    std::vector<Value> values;
+    std::vector<std::uint8_t> mask;
+    for (int top = 0; top < height; top += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, height - top);
+        const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+        values.resize(count);
+        mask.resize(masked ? count : 0);
+        if (!ReadStrip(band, top, width, rows, type, values.data()) ||
+            (masked &&
+             !ReadStrip(GDALGetMaskBand(band), top, width, rows, GDT_Byte, mask.data()))) {
+            return false;
+        }
+        TakeStrip(values.data(), count, masked ? mask.data() : nullptr, noData, raw);
+        progress(static_cast<double>(top + rows) / height);
+    }
+    return true;
 }
 
 // The raw range as elevations: a negative scale turns it over.
@@ -74,28 +104,32 @@ std::optional<exchange::ValueRange> Unscaled(const RawRange& raw, const Unscale&
 }  // namespace
 
 RangeOutcome ExactRange(GDALRasterBandH band, const std::function<void(double)>& progress) {
-    const int width = GDALGetRasterBandXSize(band);
-    const int height = GDALGetRasterBandYSize(band);
     const BandMeaning meaning = MeaningOf(band);
-    const bool masked = MaskTellsMore(band);
-    const int rowsPerStrip = RowsPerStrip(band, width, height);
-    std::vector<double> values;
-    std::vector<std::uint8_t> mask;
+    const NoData& noData = meaning.noData;
     RawRange raw;
-    for (int top = 0; top < height; top += rowsPerStrip) {
-        const int rows = std::min(rowsPerStrip, height - top);
-        const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
-        values.resize(count);
-        mask.resize(masked ? count : 0);
-        if (!ReadStrip(band, top, width, rows, GDT_Float64, values.data()) ||
-            (masked &&
-             !ReadStrip(GDALGetMaskBand(band), top, width, rows, GDT_Byte, mask.data()))) {
-            return {};
-        }
-        TakeStrip(values, masked ? &mask : nullptr, meaning.noData, raw);
-        progress(static_cast<double>(top + rows) / height);
+    bool read = false;
+    // Read in the band's own type where it is one of these: no conversion on the way.
+    switch (GDALGetRasterDataType(band)) {
+        case GDT_Byte:
+            read = ReadRange<std::uint8_t>(band, GDT_Byte, noData, progress, raw);
+            break;
+        case GDT_Int16:
+            read = ReadRange<std::int16_t>(band, GDT_Int16, noData, progress, raw);
+            break;
+        case GDT_UInt16:
+            read = ReadRange<std::uint16_t>(band, GDT_UInt16, noData, progress, raw);
+            break;
+        case GDT_Int32:
+            read = ReadRange<std::int32_t>(band, GDT_Int32, noData, progress, raw);
+            break;
+        case GDT_Float32:
+            read = ReadRange<float>(band, GDT_Float32, noData, progress, raw);
+            break;
+        default:
+            read = ReadRange<double>(band, GDT_Float64, noData, progress, raw);
+            break;
     }
-    return {true, Unscaled(raw, meaning.unscale)};
+    return read ? RangeOutcome{true, Unscaled(raw, meaning.unscale)} : RangeOutcome{};
 }
 
 }  // namespace converter
