@@ -25,6 +25,7 @@
 #include "converter/FolderBoundFiles.h"
 #include "converter/ProfileSampler.h"
 #include "converter/RasterDescription.h"
+#include "converter/RasterRange.h"
 #include "converter/RasterSource.h"
 #include "converter/Sandbox.h"
 #include "converter/ViewPart.h"
@@ -671,8 +672,26 @@ std::optional<SharedGrid> MapShared(int descriptor) {
     return SharedGrid{cells, reinterpret_cast<std::uint8_t*>(cells + data::GridCellCount)};
 }
 
-// Each request line on `in` answered on `out` until `in` closes: a view, a place, a profile or
-// a pixel.
+// The raster's range, read whole before the next request is taken (the viewer asks once and
+// does not wait for it), with its progress.
+void AnswerRange(const OpenRaster& raster, std::FILE* out) {
+    int shown = -1;
+    const auto progress = [&](double done) {
+        const int permille = static_cast<int>(done * exchange::ProgressScale);
+        if (permille != shown) {
+            shown = permille;
+            SayLine(out, exchange::RangeProgressLine(permille));
+        }
+    };
+    CPLErrorReset();
+    outOfMemory = false;
+    const RangeOutcome outcome = ExactRange(raster.band, progress);
+    // Not `failed`, which would end whatever view the viewer waits for.
+    SayLine(out, exchange::RangeAnswerLine(outcome.read ? outcome.range : std::nullopt));
+}
+
+// Each request line on `in` answered on `out` until `in` closes: a view, a place, a profile, a
+// pixel or the range.
 void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE* in,
                     std::FILE* out) {
     LonLatFinder places(GDALGetSpatialRef(static_cast<GDALDatasetH>(raster.dataset.get())));
@@ -696,6 +715,8 @@ void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE*
         } else if (const auto pixel = exchange::ParsePixelRequest(line)) {
             SayLine(out, exchange::PixelValueLine(
                              *pixel, ExactPixelValue(raster.band, raster.southUp, *pixel)));
+        } else if (exchange::IsRangeRequest(line)) {
+            AnswerRange(raster, out);
         } else {
             SayLine(out, exchange::FailedLine("the request is not understood"));
         }

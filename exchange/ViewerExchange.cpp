@@ -33,6 +33,8 @@ constexpr char kNoValue[] = "-";
 constexpr char kPixel[] = "pixel";
 constexpr char kValue[] = "value";
 constexpr char kPreview[] = "preview";
+constexpr char kRange[] = "range";
+constexpr char kRangeProgress[] = "range-progress";
 
 // Shortest text that reads back as the same double.
 void AppendNumber(std::string& line, double value) {
@@ -229,6 +231,24 @@ std::optional<ChildLine> ParsePixelValue(const std::vector<std::string_view>& wo
         }
     }
     return answer;
+}
+
+// `range-progress N`, `range` or `range LOWEST HIGHEST` with LOWEST <= HIGHEST, both finite.
+std::optional<ChildLine> ParseRange(const std::vector<std::string_view>& words) {
+    if (words[0] == kRangeProgress) {
+        const auto permille = words.size() == 2 ? NumberOf<int>(words[1]) : std::nullopt;
+        return permille ? std::optional<ChildLine>(
+                              RangeProgress{std::clamp(*permille, 0, ProgressScale)})
+                        : std::nullopt;
+    }
+    if (words.size() == 1) {
+        return RangeAnswer{};
+    }
+    const auto numbers = words.size() == 3 ? NumbersFrom(words, 1) : std::nullopt;
+    if (!numbers || (*numbers)[0] > (*numbers)[1]) {
+        return std::nullopt;
+    }
+    return RangeAnswer{ValueRange{(*numbers)[0], (*numbers)[1]}};
 }
 
 // METRES NAME: a finite, positive length and a name.
@@ -462,6 +482,9 @@ std::optional<ChildLine> ParseChildLine(std::string_view line) {
     if (words[0] == kValue) {
         return ParsePixelValue(words);
     }
+    if (words[0] == kRange || words[0] == kRangeProgress) {
+        return ParseRange(words);
+    }
     return ParseNumbers(words[0], words);
 }
 
@@ -546,6 +569,27 @@ std::optional<RasterPixel> ParsePixelRequest(std::string_view line) {
 
 std::string PreviewLine(std::int64_t count) {
     return std::string(kPreview) + ' ' + std::to_string(count);
+}
+
+std::string RangeRequestLine() {
+    return kRange;
+}
+
+std::string RangeProgressLine(int permille) {
+    return std::string(kRangeProgress) + ' ' + std::to_string(permille);
+}
+
+std::string RangeAnswerLine(std::optional<ValueRange> range) {
+    std::string line = kRange;
+    if (range) {
+        AppendNumber(line, range->lowest);
+        AppendNumber(line, range->highest);
+    }
+    return line;
+}
+
+bool IsRangeRequest(std::string_view line) {
+    return line == kRange;
 }
 
 }  // namespace exchange

@@ -80,6 +80,19 @@
 // of its passage), X Y the same point in the raster's coordinates, VALUE the pixel's elevation
 // or `-` for no data (beyond the raster too), LON LAT its longitude and latitude when known.
 // A profile that cannot be read is answered `failed REASON`.
+// The raster's own lowest and highest elevations, over every pixel at full resolution, are
+// asked for as
+//     range
+// and answered, after any number of
+//     range-progress N                    (N thousandths of the pixels read)
+// with
+//     range LOWEST HIGHEST                (the band's scale and offset applied)
+// or
+//     range                               when no pixel has data, or the pixels cannot be
+//                                         read (the viewer keeps its view's span then).
+// The pixels without data are those a view leaves without data. The child reads the whole
+// raster before it answers anything asked after the range, so the viewer asks once, after
+// its first picture, and takes the answer whenever it comes.
 // The child ends when its standard input closes.
 
 #include <array>
@@ -245,10 +258,24 @@ struct PreviewFollows {
     std::int64_t count;
     bool operator==(const PreviewFollows&) const = default;
 };
-using ChildLine =
-    std::variant<RasterSize, GeoTransform, Geographic, Ready, Progress, CellsFollow, ViewFailed,
-                 CrsName, CrsWkt, GroundUnit, ElevationUnit, Warning, DatasetFile, Placed,
-                 ProfileBegins, ProfileSample, PixelValue, PreviewFollows>;
+// The lowest and highest elevation of the raster's pixels with data.
+struct ValueRange {
+    double lowest = 0;
+    double highest = 0;
+    bool operator==(const ValueRange&) const = default;
+};
+struct RangeProgress {
+    int permille;  // clamped to 0..ProgressScale
+    bool operator==(const RangeProgress&) const = default;
+};
+struct RangeAnswer {
+    std::optional<ValueRange> range;  // none when no pixel has data
+    bool operator==(const RangeAnswer&) const = default;
+};
+using ChildLine = std::variant<RasterSize, GeoTransform, Geographic, Ready, Progress, CellsFollow,
+                               ViewFailed, CrsName, CrsWkt, GroundUnit, ElevationUnit, Warning,
+                               DatasetFile, Placed, ProfileBegins, ProfileSample, PixelValue,
+                               PreviewFollows, RangeProgress, RangeAnswer>;
 
 // A line through the raster's pixels (column, row), as a profile request names it.
 using PixelPoint = std::array<double, 2>;
@@ -294,5 +321,11 @@ std::optional<RasterPixel> ParsePixelRequest(std::string_view line);
 
 // The quick first picture of a view, before its `cells` line.
 std::string PreviewLine(std::int64_t count);
+
+// The raster's range: its request, its progress and answer, and the request read back.
+std::string RangeRequestLine();
+std::string RangeProgressLine(int permille);
+std::string RangeAnswerLine(std::optional<ValueRange> range);
+bool IsRangeRequest(std::string_view line);
 
 }  // namespace exchange

@@ -1,5 +1,9 @@
 #include "window/GridOpening.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -11,6 +15,11 @@
 
 namespace window {
 namespace {
+
+// The child reads every pixel for the raster's own range, and a view asked meanwhile waits for
+// it (about 0.2 s for a one-degree tile): a larger raster keeps its view's span rather than
+// stall the map's moves for seconds.
+constexpr std::int64_t kMostPixelsForOwnRange = std::int64_t{64} * 1024 * 1024;
 
 // The converter's reason as the sentence after the file's name: its own line names the file
 // first (the message names it already) and GDAL's may end in a full stop (the message adds one).
@@ -75,6 +84,9 @@ bool GridOpening::OpenRaster(const QString& file) {
             pixelListener_(answer);
         }
     });
+    session->SetRangeListener([this, from = session.get()](const exchange::RangeAnswer& answer) {
+        TakeRange(from, answer);
+    });
     opening_ = session;
     RasterSession::Outcome outcome = session->Start();
     const origin::View view = outcome.kind == RasterSession::Outcome::Kind::Done
@@ -97,6 +109,11 @@ bool GridOpening::OpenRaster(const QString& file) {
             origin_ = {LocalName(file), session->Facts(), view,
                        data::SpanOfData(state_.ElevationGrid).value_or(data::ElevationSpan{})};
             state_.Scale = origin_.Scale();
+            // The view's span stands until the raster's own comes, read in the background.
+            if (std::int64_t{session->Facts().width} * session->Facts().height <=
+                kMostPixelsForOwnRange) {
+                session->RequestRange();
+            }
             break;
         case RasterSession::Outcome::Kind::Failed:
             present_(QStringLiteral("Cannot open \"%1\" as an elevation raster: %2.\nThe "
@@ -174,6 +191,25 @@ std::variant<origin::Profile, QString> GridOpening::ReadProfile(
     profile.samples = std::move(answer.samples);
     origin::TakeUnits(*origin_.raster, profile);
     return profile;
+}
+
+// The raster's own range, when it is still the one on the map, as whole elevations that hold
+// it: the span of the controls from now on.
+void GridOpening::TakeRange(const RasterSession* from, const exchange::RangeAnswer& answer) {
+    if (session_.get() != from || !origin_.IsRaster() || !answer.range) {
+        return;
+    }
+    constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+    const auto whole = [&](double v) {
+        return static_cast<std::int32_t>(std::clamp(v, kLowest, kHighest));
+    };
+    origin_.span = {whole(std::floor(answer.range->lowest)),
+                    whole(std::ceil(answer.range->highest))};
+    state_.Scale = origin_.Scale();
+    if (spanListener_) {
+        spanListener_();
+    }
 }
 
 bool GridOpening::RequestPixel(const exchange::RasterPixel& pixel) {

@@ -86,8 +86,12 @@ class GridOpening final : public MapPlaces {
         previewListener_ = std::move(listener);
     }
 
+    // Called when the open raster's own range has come and the scale has taken it.
+    void SetSpanListener(std::function<void()> listener) { spanListener_ = std::move(listener); }
+
   private:
     bool OpenRaster(const QString& file);
+    void TakeRange(const RasterSession* from, const exchange::RangeAnswer& answer);
     void ReadGridFile(const QString& file);
     void ShowPreview(const QString& file, const RasterSession& session, const origin::View& view,
                      const data::ElevationGridCells& cells);
@@ -99,6 +103,7 @@ class GridOpening final : public MapPlaces {
     origin::GridOrigin origin_;
     std::function<void(const PlaceAnswer&)> placeListener_;
     std::function<void(const PixelAnswer&)> pixelListener_;
+    std::function<void()> spanListener_;
     // The session whose raster is on the map, and one being opened. Shared with the frames
     // that wait on them, so that an Open inside such a wait cannot pull a session from under it.
     std::shared_ptr<RasterSession> session_;

@@ -324,6 +324,14 @@ bool RasterSession::RequestPixel(const exchange::RasterPixel& pixel) {
     return true;
 }
 
+bool RasterSession::RequestRange() {
+    if (!process_ || process_->state() != QProcess::Running) {
+        return false;
+    }
+    process_->write(QByteArray::fromStdString(exchange::RangeRequestLine() + '\n'));
+    return true;
+}
+
 void RasterSession::AnswerPlace(const PlaceAnswer& answer) {
     if (placeListener_) {
         placeListener_(answer);
@@ -489,6 +497,13 @@ void RasterSession::TakeLine(const QByteArray& line) {
                 }
             },
             [this](const exchange::PreviewFollows& follows) { TakePreview(follows.count); },
+            // The range is read while the window is at rest: its progress moves no bar.
+            [](const exchange::RangeProgress&) {},
+            [this](const exchange::RangeAnswer& range) {
+                if (rangeListener_) {
+                    rangeListener_(range);
+                }
+            },
         },
         *parsed);
 }

@@ -111,6 +111,13 @@ class RasterSession {
     void SetPixelListener(std::function<void(const PixelAnswer&)> listener) {
         pixelListener_ = std::move(listener);
     }
+    // Asks the running child for the raster's own range, read whole; the answer goes to the
+    // range listener whenever it comes (views asked meanwhile are answered after it). False
+    // when no child runs.
+    bool RequestRange();
+    void SetRangeListener(std::function<void(const exchange::RangeAnswer&)> listener) {
+        rangeListener_ = std::move(listener);
+    }
     // Ends the child and whatever waits on it.
     void Cancel();
     // True while a Start or a ReadView waits for the child.
@@ -150,6 +157,7 @@ class RasterSession {
     ProfileAnswer profile_;                          // the profile being read
     std::function<void(const PixelAnswer&)> pixelListener_;
     std::deque<exchange::RasterPixel> pixelsAsked_;
+    std::function<void(const exchange::RangeAnswer&)> rangeListener_;
     // The memory the child writes a view's cells into, the grid's size, and their data flags
     // after them.
     int cellsDescriptor_ = -1;

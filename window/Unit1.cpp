@@ -204,6 +204,12 @@ void TForm1::ConnectHandlers() {
     opening_.SetPreviewListener([this](const data::ElevationState& preview) {
         render::RenderElevation(preview, *ui_->Surface, progressBar_);
     });
+    // The raster's own span, come after its first picture: the sliders' ends and the chart
+    // take it; the statistics still count the cells on the map.
+    opening_.SetSpanListener([this] {
+        ApplyRanges();
+        data::RunElevationStatistics(state_, statisticsControls_);
+    });
     connect(ui_->Surface, &FormSurface::WheelTurned, this, &TForm1::FormMouseWheel);
     connect(ui_->Surface, &FormSurface::Dragged, this, &TForm1::FormMiddleDrag);
 }

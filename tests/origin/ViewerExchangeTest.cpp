@@ -179,4 +179,25 @@ TEST(ViewerExchange, PixelLinesReadBackAsWritten) {
     }
 }
 
+// The raster's range: a pair of values to the last bit or none, and its progress.
+TEST(ViewerExchange, RangeLinesReadBackAsWritten) {
+    const std::optional<ValueRange> ranges[] = {
+        ValueRange{3000, 8500}, ValueRange{-32767.5, 1 / 3.0}, ValueRange{7, 7}, std::nullopt};
+    for (const auto& range : ranges) {
+        const std::string answer = RangeAnswerLine(range);
+        EXPECT_EQ(ParseChildLine(answer), ChildLine(RangeAnswer{range})) << answer;
+    }
+    EXPECT_TRUE(IsRangeRequest(RangeRequestLine()));
+    EXPECT_EQ(ParseChildLine(RangeProgressLine(250)), ChildLine(RangeProgress{250}));
+    EXPECT_EQ(ParseChildLine("range-progress 4000"), ChildLine(RangeProgress{ProgressScale}));
+    for (const char* line :
+         {"range 1", "range 1 2 3", "range 2 1", "range 1 nan", "range x 2", "range 1 inf",
+          "range-progress", "range-progress 1 2", "range-progress 0.5", "ranges 1 2"}) {
+        EXPECT_FALSE(ParseChildLine(line)) << line;
+    }
+    for (const char* line : {"range 1 2", "ranges", "range-progress 1", "pixel 1 2", ""}) {
+        EXPECT_FALSE(IsRangeRequest(line)) << line;
+    }
+}
+
 }  // namespace

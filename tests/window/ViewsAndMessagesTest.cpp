@@ -76,8 +76,8 @@ class ViewsAndMessagesTest : public QObject, private testsupport::FormFixture {
     }
 
     // A child that stands in for the converter: it tells a 4000 x 4000 raster with `facts`
-    // (lines of the exchange), answers the Open's view and the next one with cells, and refuses
-    // every view after them.
+    // (lines of the exchange), answers the Open's view and the next one with cells, the range
+    // with none, and refuses every view after them.
     QString ScriptedChild(const QByteArray& facts) {
         const QString factsFile =
             WriteFile(QStringLiteral("facts"),
@@ -85,10 +85,15 @@ class ViewsAndMessagesTest : public QObject, private testsupport::FormFixture {
         const QString cells = QStringLiteral("printf 'cells %1\\n'\n").arg(data::GridCellCount);
         const QString script =
             WriteFile(QStringLiteral("scripted-converter"),
-                      (QStringLiteral("#!/bin/sh\ncat '%1'\n").arg(factsFile) +
-                       QStringLiteral("read r\n") + cells + QStringLiteral("read r\n") + cells +
-                       QStringLiteral(
-                           "while read r; do printf 'failed the test child refuses it\\n'; done\n"))
+                      (QStringLiteral("#!/bin/sh\ncat '%1'\nviews=0\n").arg(factsFile) +
+                       // The raster's range, asked after the first picture, is answered as
+                       // none: it takes none of the two views.
+                       QStringLiteral("while read r; do\n"
+                                      "  if [ \"$r\" = range ]; then printf 'range\\n'\n"
+                                      "  elif [ $views -lt 2 ]; then views=$((views + 1)); ") +
+                       cells +
+                       QStringLiteral("  else printf 'failed the test child refuses it\\n'; fi\n"
+                                      "done\n"))
                           .toStdString());
         if (!QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner)) {
             qFatal("the scripted child cannot be made executable");

@@ -1,0 +1,139 @@
+// A raster's own span in the controls: a lone peak and a pit that the whole view's averaged
+// cells hide still set the sliders' ends once the child has read every pixel, to GDAL's own
+// exact minimum and maximum; no data and values that are not numbers are left out, and the
+// statistics still count the cells on the map.
+
+#include <gdal.h>
+
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "FormFixture.h"
+#include "ViewerTestMain.h"
+
+namespace {
+
+constexpr int kWidth = 1500;
+constexpr int kHeight = 1200;  // far more than the map's cells: the whole view is averaged
+
+struct RangeCase {
+    const char* name;
+    GDALDataType type;
+    std::function<double(int, int)> value;
+};
+
+bool Peak(int x, int y) {
+    return x == 731 && y == 455;
+}
+
+bool Pit(int x, int y) {
+    return x == 1103 && y == 870;
+}
+
+bool Void(int x, int y) {
+    return x < 40 && y < 30;
+}
+
+double Slope(int x, int y) {
+    return 3000 + x + y / 2.0;
+}
+
+// A GeoTIFF in UTM zone 33N with -9999 for no data.
+void MakeRaster(const std::string& path, const RangeCase& c) {
+    GDALAllRegister();
+    GDALDatasetH raster =
+        GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), kWidth, kHeight, 1, c.type, nullptr);
+    double transform[6] = {500000, 30, 0, 4650000, 0, -30};
+    GDALSetGeoTransform(raster, transform);
+    GDALRasterBandH band = GDALGetRasterBand(raster, 1);
+    GDALSetRasterNoDataValue(band, -9999);
+    std::vector<double> row(kWidth);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            row[static_cast<std::size_t>(x)] = c.value(x, y);
+        }
+        if (GDALRasterIO(band, GF_Write, 0, y, kWidth, 1, row.data(), kWidth, 1, GDT_Float64, 0,
+                         0) != CE_None) {
+            qFatal("the raster was not written");
+        }
+    }
+    GDALClose(raster);
+}
+
+// GDAL's exact range, as the whole elevations that hold it.
+std::pair<int, int> GdalSpan(const std::string& path) {
+    GDALDatasetH raster = GDALOpen(path.c_str(), GA_ReadOnly);
+    double minMax[2] = {0, 0};
+    GDALComputeRasterMinMax(GDALGetRasterBand(raster, 1), FALSE, minMax);
+    GDALClose(raster);
+    return {static_cast<int>(std::floor(minMax[0])), static_cast<int>(std::ceil(minMax[1]))};
+}
+
+}  // namespace
+
+class RasterRangeTest : public QObject, private testsupport::FormFixture {
+    Q_OBJECT
+
+  private:
+    int HighestCellWithData() const {
+        int highest = std::numeric_limits<int>::min();
+        for (int x = 0; x < data::GridColumns; ++x) {
+            for (int y = 0; y < data::GridRows; ++y) {
+                if (state->ElevationGrid.HasData(x, y)) {
+                    highest = std::max(highest, state->ElevationGrid(x, y));
+                }
+            }
+        }
+        return highest;
+    }
+
+  private slots:
+    void init() { MakeShownRasterForm(); }
+
+    void slidersTakeTheRastersOwnRange() {
+        const RangeCase cases[] = {
+            {"whole metres", GDT_Int16,
+             [](int x, int y) {
+                 return Peak(x, y) ? 8500 : Pit(x, y) ? 1200 : Void(x, y) ? -9999 : Slope(x, y);
+             }},
+            {"fractions and not a number", GDT_Float32,
+             [](int x, int y) {
+                 return Peak(x, y)   ? 8500.25
+                        : Pit(x, y)  ? 1200.75
+                        : Void(x, y) ? std::nan("")
+                        : x == 0     ? -9999
+                                     : Slope(x, y);
+             }},
+        };
+        for (const RangeCase& c : cases) {
+            const std::string path = files.filePath(QStringLiteral("range.tif")).toStdString();
+            MakeRaster(path, c);
+            const auto [lowest, highest] = GdalSpan(path);
+            Open(QString::fromStdString(path));
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+            auto* minBar = Control<QSlider>("TrackBarMin");
+            auto* maxBar = Control<QSlider>("TrackBarMax");
+            // The range comes after the first picture, whenever the child has read it.
+            QTRY_COMPARE_WITH_TIMEOUT(maxBar->maximum(), highest, 60000);
+            QCOMPARE(maxBar->minimum(), lowest);
+            QCOMPARE(minBar->minimum(), lowest);
+            QCOMPARE(minBar->maximum(), highest);
+            const auto* slice = Control<QSlider>("TrackBarSlice");
+            QVERIFY(state->Scale.SliceElevation(slice->minimum()) >= highest);
+            QVERIFY(state->Scale.SliceElevation(slice->maximum()) <= lowest);
+            // The averaged cells hide the peak; the statistics still count them.
+            QVERIFY(HighestCellWithData() < highest);
+            QCOMPARE(state->RangeMax, HighestCellWithData());
+            QCOMPARE(Text("EditMax"), QString::number(HighestCellWithData()));
+        }
+        Open(QStringLiteral(VIEWER_SAMPLE_GRID));
+        QCOMPARE(Control<QSlider>("TrackBarMax")->minimum(), 0);
+        QCOMPARE(Control<QSlider>("TrackBarMax")->maximum(), 3500);
+    }
+};
+
+VIEWER_TEST_MAIN(RasterRangeTest)
+#include "RasterRangeTest.moc"
