@@ -11,20 +11,12 @@
 #include <cstring>
 
 #include "FormFixture.h"
+#include "RunProgram.h"
 #include "ViewerTestMain.h"
 
 namespace {
 
-QString Run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using testsupport::Run;
 
 // Rough ground: neighbouring pixels differ by hundreds of metres, so that an average or an
 // overview's value is never the pixel's.

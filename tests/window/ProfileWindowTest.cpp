@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "FormFixture.h"
+#include "RunProgram.h"
 #include "ViewerTestMain.h"
 #include "window/ProfileController.h"
 #include "window/ProfileLine.h"
@@ -36,16 +37,7 @@ std::string AsciiGrid(const std::function<std::string(int, int)>& value) {
     return text.str();
 }
 
-QString Run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using testsupport::Run;
 
 std::optional<double> NumberOf(const std::string& field) {
     double value = 0;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "FormFixture.h"
+#include "RunProgram.h"
 #include "ViewerTestMain.h"
 
 namespace {
@@ -33,16 +34,7 @@ std::string AsciiGrid(int width, int height, double cellSize, double left, doubl
     return text.str();
 }
 
-QString Run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qFatal("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using testsupport::Run;
 
 constexpr double kUtmLeft = 500000;
 constexpr double kUtmTop = 4650000;
