@@ -44,7 +44,7 @@ std::string Output(const std::string& command) {
     return output;
 }
 
-struct RasterSpec {
+struct RasterPlan {
     int width;
     int height;
     std::array<double, 6> transform;
@@ -56,35 +56,35 @@ struct RasterSpec {
     std::vector<int> overviews;  // factors to build
 };
 
-void MakeRaster(const std::string& path, const RasterSpec& spec) {
+void MakeRaster(const std::string& path, const RasterPlan& plan) {
     GDALAllRegister();
-    GDALDatasetH raster = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), spec.width,
-                                     spec.height, 1, spec.type, nullptr);
+    GDALDatasetH raster = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), plan.width,
+                                     plan.height, 1, plan.type, nullptr);
     ASSERT_NE(raster, nullptr);
-    GDALSetGeoTransform(raster, const_cast<double*>(spec.transform.data()));
+    GDALSetGeoTransform(raster, const_cast<double*>(plan.transform.data()));
     OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
-    OSRSetFromUserInput(srs, spec.srs);
+    OSRSetFromUserInput(srs, plan.srs);
     GDALSetSpatialRef(raster, srs);
     OSRDestroySpatialReference(srs);
     GDALRasterBandH band = GDALGetRasterBand(raster, 1);
-    if (spec.noData) {
-        GDALSetRasterNoDataValue(band, *spec.noData);
+    if (plan.noData) {
+        GDALSetRasterNoDataValue(band, *plan.noData);
     }
-    if (spec.unit != nullptr) {
-        GDALSetRasterUnitType(band, spec.unit);
+    if (plan.unit != nullptr) {
+        GDALSetRasterUnitType(band, plan.unit);
     }
-    std::vector<double> row(static_cast<std::size_t>(spec.width));
-    for (int r = 0; r < spec.height; ++r) {
-        for (int c = 0; c < spec.width; ++c) {
-            row[static_cast<std::size_t>(c)] = spec.value(c, r);
+    std::vector<double> row(static_cast<std::size_t>(plan.width));
+    for (int r = 0; r < plan.height; ++r) {
+        for (int c = 0; c < plan.width; ++c) {
+            row[static_cast<std::size_t>(c)] = plan.value(c, r);
         }
-        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, r, spec.width, 1, row.data(), spec.width, 1,
+        ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, r, plan.width, 1, row.data(), plan.width, 1,
                                GDT_Float64, 0, 0),
                   CE_None);
     }
-    if (!spec.overviews.empty()) {
-        ASSERT_EQ(GDALBuildOverviews(raster, "NEAREST", static_cast<int>(spec.overviews.size()),
-                                     const_cast<int*>(spec.overviews.data()), 0, nullptr, nullptr,
+    if (!plan.overviews.empty()) {
+        ASSERT_EQ(GDALBuildOverviews(raster, "NEAREST", static_cast<int>(plan.overviews.size()),
+                                     const_cast<int*>(plan.overviews.data()), 0, nullptr, nullptr,
                                      nullptr),
                   CE_None);
     }
@@ -194,12 +194,12 @@ std::array<double, 2> GroundOf(const std::array<double, 6>& t, const PixelPoint&
 }
 
 // The line's length along its vertices, each straight piece by PROJ's geodesic.
-double GeodesicLength(const RasterSpec& spec, const std::vector<PixelPoint>& vertices) {
-    const Ground ground(spec.srs);
+double GeodesicLength(const RasterPlan& plan, const std::vector<PixelPoint>& vertices) {
+    const Ground ground(plan.srs);
     double length = 0;
     for (std::size_t i = 0; i + 1 < vertices.size(); ++i) {
-        length += ground.Length(GroundOf(spec.transform, vertices[i]),
-                                GroundOf(spec.transform, vertices[i + 1]));
+        length += ground.Length(GroundOf(plan.transform, vertices[i]),
+                                GroundOf(plan.transform, vertices[i + 1]));
     }
     return length;
 }
@@ -224,7 +224,7 @@ class Profile : public testing::Test {
 
 struct LineCase {
     const char* name;
-    RasterSpec raster;
+    RasterPlan raster;
     std::vector<PixelPoint> vertices;
     int step = 1;  // raster pixels a sample
 };
@@ -375,7 +375,7 @@ TEST_F(Profile, SamplesAreTheRastersPixelsAlongTheLine) {
 // The same 100 km on the ground, drawn over a UTM raster and over a raster in degrees, is the
 // same length within 0.1 %: both are measured on the ellipsoid, not in the rasters' units.
 TEST_F(Profile, LengthIsTheSameInMetresAndInDegrees) {
-    const RasterSpec utm{1100,         100,       {400000, 100, 0, 5000000, 0, -100},
+    const RasterPlan utm{1100,         100,       {400000, 100, 0, 5000000, 0, -100},
                          "EPSG:32633", GDT_Int16, Hills,
                          std::nullopt, nullptr,   {}};
     const std::vector<PixelPoint> acrossUtm{{50.5, 30.5}, {1050.5, 70.5}};
@@ -388,7 +388,7 @@ TEST_F(Profile, LengthIsTheSameInMetresAndInDegrees) {
     const double west = std::min(lonLats[0][0], lonLats[1][0]) - 0.05;
     const double north = std::max(lonLats[0][1], lonLats[1][1]) + 0.05;
     constexpr double kDegrees = 0.001;
-    const RasterSpec degrees{1500,         200,       {west, kDegrees, 0, north, 0, -kDegrees},
+    const RasterPlan degrees{1500,         200,       {west, kDegrees, 0, north, 0, -kDegrees},
                              "EPSG:4326",  GDT_Int16, Hills,
                              std::nullopt, nullptr,   {}};
     std::vector<PixelPoint> acrossDegrees;
