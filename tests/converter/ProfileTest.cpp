@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandOutput.h"
 #include "data/ElevationState.h"
 #include "exchange/ViewerExchange.h"
 
@@ -32,17 +33,7 @@ using exchange::PixelPoint;
 
 const std::string kProgram = CONVERTER_PROGRAM;
 
-// A command's standard output.
-std::string Output(const std::string& command) {
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        output += buffer;
-    }
-    ::pclose(pipe);
-    return output;
-}
+using testsupport::Output;
 
 struct RasterPlan {
     int width;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandOutput.h"
 #include "data/ElevationState.h"
 #include "exchange/ViewerExchange.h"
 
@@ -28,16 +29,7 @@ namespace fs = std::filesystem;
 
 const std::string kProgram = CONVERTER_PROGRAM;
 
-std::string Output(const std::string& command) {
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        output += buffer;
-    }
-    ::pclose(pipe);
-    return output;
-}
+using testsupport::Output;
 
 struct RangeCase {
     const char* name;
