@@ -66,9 +66,14 @@ xdotool mouseup 1
 profile_window=$(find_window '^Elevation profile$') || session_fail "no profile window appeared"
 xdotool windowmove --sync "$profile_window" 0 920 2> /dev/null || true
 wait_drawn "$profile_window" || fail "the profile window was never drawn"
-sleep 0.5
-shoot "$profile_window" "$artifacts/profile-window.png"
-plot=$(count_colour "$artifacts/profile-window.png" 30 90 160)
+# The plot comes once the child has sampled the line, seconds later in a slow (sanitized)
+# build: the window is watched, within a bound, until its line shows.
+for _ in $(seq 40); do
+    shoot "$profile_window" "$artifacts/profile-window.png"
+    plot=$(count_colour "$artifacts/profile-window.png" 30 90 160)
+    [ "$plot" -gt 300 ] && break
+    sleep 0.5
+done
 echo "plot line pixels: $plot"
 [ "$plot" -gt 300 ] || fail "the plot's line is not seen ($plot pixels)"
 # The line drawn over the map while dragging: the map changed along it.

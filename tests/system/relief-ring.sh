@@ -39,19 +39,31 @@ shoot() {
     done
 }
 
+# ring_stats PNG: the map's outermost ring of pixels, those of them not gray, and how many
+# distinct reds they show.
+ring_stats() {
+    convert "$1" -crop 492x563+0+0 +repage txt:- |
+        awk -F'[ ,:()]+' 'NR > 1 && ($1 == 0 || $2 == 0 || $1 == 491 || $2 == 562) {
+            ring++; if (!($3 == $4 && $4 == $5)) bad++; seen[$3] = 1
+        } END { n = 0; for (g in seen) n++; print ring, bad + 0, n }'
+}
+
 start_viewer "$viewer" "$folder" "$folder/hills.tif"
 xdotool mousemove --window "$viewer_window" 246 281 click 4
 shoot "$artifacts/colour.png"
 button_sun_ul=(542 364)  # the Sun UL button's centre in the stored layout
 xdotool mousemove --window "$viewer_window" "${button_sun_ul[@]}" click 1
-shot="$artifacts/relief.png"
-shoot "$shot"
-kill "$viewer_pid"
 
-# The ring's pixels: those not gray, and how many grays they show.
-read -r ring not_gray grays < <(convert "$shot" -crop 492x563+0+0 +repage txt:- |
-    awk -F'[ ,:()]+' 'NR > 1 && ($1 == 0 || $2 == 0 || $1 == 491 || $2 == 562) {
-        ring++; if (!($3 == $4 && $4 == $5)) bad++; seen[$3] = 1
-    } END { n = 0; for (g in seen) n++; print ring, bad + 0, n }')
+# The relief waits for the ring's cells from the child, which a slow (sanitized) build takes
+# seconds to read, and the screen holds the colour picture meanwhile: "stopped changing" is no
+# sign of done here. So the screen is watched, within a bound, until its ring is gray and shaded.
+shot="$artifacts/relief.png"
+for _ in $(seq 60); do
+    import -window "$viewer_window" "$shot"
+    read -r ring not_gray grays < <(ring_stats "$shot")
+    [ "$not_gray" -eq 0 ] && [ "$grays" -gt 20 ] && break
+    sleep 0.5
+done
+kill "$viewer_pid"
 echo "ring: $ring pixels, $not_gray not gray, $grays grays"
 [ "$ring" -eq 2106 ] && [ "$not_gray" -eq 0 ] && [ "$grays" -gt 20 ]
