@@ -8,6 +8,9 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QPaintEvent>
+#include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 #include <memory>
@@ -31,6 +34,25 @@ void Idle(int milliseconds) {
     }
 }
 
+// The time from its making to the first paint of the whole map by the widget it watches.
+class FirstPaint final : public QObject {
+  public:
+    FirstPaint() { clock_.start(); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && seconds_ < 0 &&
+            static_cast<QPaintEvent*>(event)->region().contains(
+                QRect(0, 0, data::GridColumns, data::GridRows))) {
+            seconds_ = static_cast<double>(clock_.nsecsElapsed()) * 1e-9;
+        }
+        return false;
+    }
+    double Seconds() const { return seconds_; }
+
+  private:
+    QElapsedTimer clock_;
+    double seconds_ = -1;
+};
+
 // The main window from its construction until it is exposed and its first paint is done.
 class StartedForm {
   public:
@@ -50,6 +72,16 @@ class StartedForm {
     void Open() {
         form_.findChild<QAbstractButton*>(QStringLiteral("ButtonOpenFile"))->click();
         QCoreApplication::processEvents();
+    }
+    // Seconds from the click on Open to the map's first paint after it: the first picture a
+    // person sees, which may come before the Open has its final cells.
+    double OpenToFirstPaint() {
+        FirstPaint watch;
+        QWidget* map = form_.findChild<QWidget*>(QStringLiteral("Surface"));
+        map->installEventFilter(&watch);
+        Open();
+        map->removeEventFilter(&watch);
+        return watch.Seconds();
     }
 
   private:
@@ -111,14 +143,19 @@ void BM_OpenHgtWithChildAheadAgainstColdAndTranslate(benchmark::State& state) {
     std::vector<double> translate;
     std::vector<double> toTranslate;
     std::vector<double> toCold;
+    std::vector<double> firstPaint;
+    std::vector<double> paintToTranslate;
     // The child started after an Open links while the window idles, not during the next
     // round's other two.
     for (auto _ : state) {
         const double c = bench::SecondsOf([&] { cold.Open(); });
         const double t = bench::SecondsOf([&] { TranslateNearest(path); });
         Idle(600);
-        const double a = bench::SecondsOf([&] { withChild.Open(); });
+        double painted = 0;
+        const double a = bench::SecondsOf([&] { painted = withChild.OpenToFirstPaint(); });
         Idle(600);
+        firstPaint.push_back(painted);
+        paintToTranslate.push_back(painted / t);
         ahead.push_back(a);
         started.push_back(c);
         translate.push_back(t);
@@ -130,6 +167,8 @@ void BM_OpenHgtWithChildAheadAgainstColdAndTranslate(benchmark::State& state) {
     state.counters["translate_nearest_ms"] = bench::Median(translate) * 1e3;
     state.counters["ahead_to_translate"] = bench::Median(toTranslate);
     state.counters["ahead_to_cold"] = bench::Median(toCold);
+    state.counters["first_paint_ms"] = bench::Median(firstPaint) * 1e3;
+    state.counters["first_paint_to_translate"] = bench::Median(paintToTranslate);
 }
 BENCHMARK(BM_OpenHgtWithChildAheadAgainstColdAndTranslate)
     ->Unit(benchmark::kMillisecond)

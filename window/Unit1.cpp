@@ -203,6 +203,7 @@ void TForm1::ConnectHandlers() {
     opening_.SetPixelListener([this](const PixelAnswer& answer) { statusLine_.TakePixel(answer); });
     opening_.SetPreviewListener([this](const data::ElevationState& preview) {
         render::RenderElevation(preview, *ui_->Surface, progressBar_);
+        FlushDrawing();  // shown while the Open still waits for the averaged cells
     });
     // The raster's own span, come after its first picture: the sliders' ends and the chart
     // take it; the statistics still count the cells on the map.

@@ -1,7 +1,8 @@
 // A whole raster too large to average at once is shown first from the pixels nearest the
 // cells' centres, then from its averaged cells. Both pictures are checked against GDAL's own
 // reads of the view in this process, and the state held (the readout's cells, the statistics,
-// the place of the cells) against what it was before the Open, while the first picture shows.
+// the place of the cells) against what it was before the Open, while the first picture shows;
+// and the real window, which paints the first picture while its Open still waits.
 
 #include <gdal.h>
 
@@ -13,10 +14,13 @@
 #include <optional>
 #include <vector>
 
+#include "FormFixture.h"
+#include "PictureCheck.h"
 #include "ViewerTestMain.h"
 #include "data/ElevationState.h"
 #include "fakes/RecordingWindow.h"
 #include "origin/RasterView.h"
+#include "render/ElevationRendering.h"
 #include "window/GridOpening.h"
 #include "window/RasterSession.h"
 
@@ -112,6 +116,29 @@ std::optional<QString> FirstDifference(const data::ElevationGridCells& actual,
     return std::nullopt;
 }
 
+// Every picture the map paints over its whole area while the window's Open still waits for
+// the raster's cells (the window has no raster's place yet): what the screen shows meanwhile,
+// taken from the picture the paint draws.
+class PaintsWhileOpening final : public QObject {
+  public:
+    explicit PaintsWhileOpening(const testsupport::FormFixture& fixture) : fixture_(fixture) {
+        fixture_.Surface().installEventFilter(this);
+    }
+    ~PaintsWhileOpening() override { fixture_.Surface().removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !fixture_.form->Origin().IsRaster() &&
+            static_cast<QPaintEvent*>(event)->region().contains(
+                QRect(0, 0, data::GridColumns, data::GridRows))) {
+            painted.push_back(fixture_.Map().copy());
+        }
+        return false;
+    }
+    std::vector<QImage> painted;
+
+  private:
+    const testsupport::FormFixture& fixture_;
+};
+
 }  // namespace
 
 class ViewPreviewTest : public QObject {
@@ -190,6 +217,32 @@ class ViewPreviewTest : public QObject {
         const auto averaged = GdalCells(raster_, opening.Origin().view, GRIORA_Average);
         const auto wrong = FirstDifference(state.ElevationGrid, *averaged);
         QVERIFY2(!wrong, qPrintable(wrong.value_or(QString())));
+    }
+
+    // The real window puts the first picture on the screen while the Open waits for the
+    // averaged cells: a paint of the whole map shows the nearest cells in colour.
+    void windowPaintsFirstPictureDuringOpen() {
+        testsupport::FormFixture fixture;
+        fixture.MakeShownRasterForm();
+        std::vector<QImage> painted;
+        {
+            PaintsWhileOpening paints(fixture);
+            fixture.Open(raster_);
+            painted = std::move(paints.painted);
+        }
+        QVERIFY2(fixture.messages.isEmpty(), qPrintable(fixture.messages.join('\n')));
+        QVERIFY(!painted.empty());
+        data::ElevationState preview = *fixture.state;
+        preview.ElevationGrid =
+            *GdalCells(raster_, fixture.form->Origin().view, GRIORA_NearestNeighbour);
+        data::ComputeElevationStatistics(preview);
+        fakes::RecordingProgressBar progress;
+        platform::MemoryMapSurface expected(data::GridColumns, data::GridRows, 0);
+        render::RenderElevation(preview, expected, progress);
+        CHECK_PICTURE(
+            painted.front(),
+            [&](int x, int y) { return window::RetainedImage::ToArgb(expected.Pixel(x, y)); },
+            QStringLiteral("first-picture-painted"));
     }
 };
 
