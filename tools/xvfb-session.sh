@@ -103,6 +103,23 @@ wait_drawn() {
     done
 }
 
+# wait_opened [SECONDS]: until the status line (the window's last 18 rows) shows text, at most
+# SECONDS (60 by default). A raster's first picture shows while its Open still reads the
+# averaged cells, and input meanwhile is not taken; the status line names the source only once
+# the Open has ended.
+wait_opened() {
+    local deadline=$((SECONDS + ${1:-60})) rows colours
+    rows=$(awk -v s="$viewer_scale" 'BEGIN { printf "%d", 18 * s }')
+    while :; do
+        colours=$(import -window "$viewer_window" png:- 2> /dev/null |
+            convert - -gravity South -crop "100000x${rows}+0+0" +repage -format %k info: 2> /dev/null) ||
+            colours=0
+        [ "${colours:-0}" -le 1 ] || return 0
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.2
+    done
+}
+
 # The screen scale the viewer runs at (QT_SCALE_FACTOR); the controls' places scale with it.
 viewer_scale=${QT_SCALE_FACTOR:-1}
 

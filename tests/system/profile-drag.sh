@@ -28,6 +28,7 @@ gdal_translate -q -a_srs EPSG:32633 "$session_work/hills.asc" "$session_work/hil
 
 start_xvfb 1920x1500
 start_viewer "$viewer" "$session_work" "$session_work/hills.tif"
+wait_opened || session_fail "the raster's Open never ended"
 
 # shoot WINDOW FILE: a screenshot once the window has stopped changing.
 shoot() {

@@ -49,6 +49,7 @@ ring_stats() {
 }
 
 start_viewer "$viewer" "$folder" "$folder/hills.tif"
+wait_opened || session_fail "the raster's Open never ended"
 xdotool mousemove --window "$viewer_window" 246 281 click 4
 shoot "$artifacts/colour.png"
 button_sun_ul=(542 364)  # the Sun UL button's centre in the stored layout
