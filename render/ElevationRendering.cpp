@@ -3,17 +3,28 @@
 #include <cstdint>
 
 #include "render/RampColor.h"
+#include "render/RampColours.h"
 #include "render/TabledColours.h"
 
 namespace render {
 namespace {
 
-// Every cell's colour, straight into the surface's rows; through the palette's table when it
-// has one (every real elevation range), else cell by cell.
+// Every cell's colour, straight into the surface's rows: computed eight cells at a time where
+// the processor allows it, else through the palette's table when it has one (every real
+// elevation range), else cell by cell.
 void DrawColourMap(const data::ElevationState& state, const platform::PixelRows& rows) {
     const std::int64_t rangeMin = state.RangeMin;
-    const RampPalette palette(std::int64_t{state.RangeMax} - rangeMin, state.GrayMode, rows.store);
+    const std::int64_t span = std::int64_t{state.RangeMax} - rangeMin;
     const std::uint32_t background = rows.store(platform::Background);
+    if (VectorRampAvailable()) {
+        // The ramp takes a span of 0 for 1.
+        if (const auto ramp = MakeRampArithmetic(state.RangeMin, span == 0 ? 1 : span,
+                                                 state.GrayMode, rows.store, background)) {
+            DrawRampColours(state.ElevationGrid, *ramp, rows);
+            return;
+        }
+    }
+    const RampPalette palette(span, state.GrayMode, rows.store);
     const data::ElevationGridCells& grid = state.ElevationGrid;
     if (!palette.Table().empty()) {
         DrawTabledColours(grid, {palette.Table(), state.RangeMin, background}, rows);
