@@ -5,6 +5,7 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <ogr_srs_api.h>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -168,6 +169,12 @@ void PrepareGdal() {
     if (CPLGetConfigOption("GDAL_CACHEMAX", nullptr) == nullptr) {
         GDALSetCacheMax64(64LL << 20);
     }
+}
+
+void WarmCoordinateSystems() {
+    OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
+    OSRImportFromEPSG(system, 4326);
+    OSRDestroySpatialReference(system);
 }
 
 // Whether a virtual raster, or one it is made of, has a band that reads a file as raw bytes:

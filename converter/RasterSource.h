@@ -35,6 +35,11 @@ std::string GdalReason();
 // Registers GDAL's drivers, keeps its messages for our own and bounds its block cache.
 void PrepareGdal();
 
+// Opens the coordinate systems' database and looks one system up, as a raster's first look at
+// its own system would, so that a child waiting for its raster's name pays it before the Open
+// rather than on it. Reads only the system's own files.
+void WarmCoordinateSystems();
+
 // Opens the source as a raster, refusing local files that are not regular or are empty. A file
 // that no driver recognises fails as NotRecognised.
 std::variant<Dataset, ConversionError> OpenSource(const std::string& source);

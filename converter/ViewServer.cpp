@@ -742,6 +742,9 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
     PrepareGdal();
     CPLSetErrorHandler(RecordOutOfMemory);
     RestrictGdalForUntrustedRasters();
+    if (named == exchange::SourceOnInput) {
+        WarmCoordinateSystems();
+    }
     const std::string source = named == exchange::SourceOnInput ? SourceFromInput(in) : named;
     const std::vector<std::string> folders = SourceFolders(source);
     const SandboxState sandbox = EnterSandbox(folders);

@@ -66,7 +66,8 @@ long EndedIfChild(long result) {
     return result;
 }
 
-// The descriptors beyond 0-2, as "memfd" when the only one is the shared memory.
+// The descriptors beyond 0-2, as "memfd" when the only one is the shared memory, beside at
+// most the coordinate systems' database read-only.
 std::string OpenDescriptors(int& sharedMemory) {
     DIR* folder = ::opendir("/proc/self/fd");
     if (folder == nullptr) {
@@ -86,7 +87,11 @@ std::string OpenDescriptors(int& sharedMemory) {
             sharedMemory = fd;
         }
         others += std::to_string(fd) + "=" + link + ";";
-        ++count;
+        // The coordinate systems' database, opened read-only before the sandbox by a child
+        // waiting for its name, reaches nothing the sandbox does not let it read anyway.
+        const bool readOnlyProjDatabase = std::strcmp(link, "/usr/share/proj/proj.db") == 0 &&
+                                          (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY;
+        count += readOnlyProjDatabase ? 0 : 1;
     }
     ::closedir(folder);
     return count == 1 && sharedMemory >= 0 ? "memfd" : others;
