@@ -30,6 +30,7 @@
 #include "converter/Sandbox.h"
 #include "converter/ViewPart.h"
 #include "converter/ViewPreview.h"
+#include "converter/WindowSums.h"
 #include "data/ElevationState.h"
 #include "data/PrintableName.h"
 #include "exchange/ViewerExchange.h"
@@ -472,7 +473,9 @@ bool ReadValues(GDALRasterBandH band, const exchange::ViewRequest& view, const P
         return ReadWholeNumbers(band, meaning, view, progress, grid);
     }
     std::vector<double> values(static_cast<std::size_t>(data::GridCellCount));
-    if (!ReadAsDoubles(band, view, progress, values.data())) {
+    const bool summed = shrinkingResampling == GRIORA_Average && SumsGiveAverages(band, view);
+    if (!(summed ? ReadAveragedBySums(band, view, progress, values.data())
+                 : ReadAsDoubles(band, view, progress, values.data()))) {
         return false;
     }
     ConvertValues(values, meaning, view, grid);
