@@ -6,6 +6,8 @@
 #include <gdal.h>
 
 #include <QString>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,5 +69,64 @@ void BM_WholeTileViewAgainstAverageAndNearest(benchmark::State& state) {
     state.counters["to_nearest"] = bench::Median(toNearest);
 }
 BENCHMARK(BM_WholeTileViewAgainstAverageAndNearest)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// GDAL's average of the view's window into 32-bit integers, the cells' own type.
+void ReadAverageInt32(GDALRasterBandH band, const origin::View& view,
+                      std::vector<std::int32_t>& cells) {
+    GDALRasterIOExtraArg extra;
+    INIT_RASTERIO_EXTRA_ARG(extra);
+    extra.eResampleAlg = GRIORA_Average;
+    benchmark::DoNotOptimize(GDALRasterIOEx(
+        band, GF_Read, static_cast<int>(view.left), static_cast<int>(view.top),
+        static_cast<int>(view.columns * view.across), static_cast<int>(view.rows * view.down),
+        cells.data(), view.columns, view.rows, GDT_Int32, 0, 0, &extra));
+}
+
+// A zoomed-out view of the tiled GeoTIFF tile with no data whose cells each average a whole
+// window of k x k pixels (k = 2, 4, 8, as the zoom's powers of two give): the child's view,
+// request to cells (its first picture included where it gives one), beside GDAL's average of
+// the same window into Int32 in this process, warm on both sides, each round paired.
+void BM_WholeWindowsViewAgainstAverage(benchmark::State& state) {
+    const std::string& path = bench::TileWithNoData();
+    auto grid = std::make_unique<data::ElevationState>();
+    bench::NullWindow window;
+    const window::GridOpening::Presenter skip = [&state](const QString& message) {
+        state.SkipWithError(message.toStdString().c_str());
+    };
+    window::GridOpening opening(*grid, window.progress, skip);
+    opening.SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
+    opening.Open(QString::fromStdString(path));
+    const auto k = static_cast<double>(state.range(0));
+    const int side = opening.Origin().raster ? opening.Origin().raster->width : 0;
+    const origin::View view{0,
+                            0,
+                            k,
+                            k,
+                            std::min(data::GridColumns, static_cast<int>(side / k)),
+                            std::min(data::GridRows, static_cast<int>(side / k))};
+    GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    std::vector<std::int32_t> cells(static_cast<std::size_t>(data::GridCellCount));
+    std::vector<double> viewer;
+    std::vector<double> average;
+    std::vector<double> ratio;
+    for (auto _ : state) {
+        const double v = bench::SecondsOf([&] { opening.ShowView(view, skip); });
+        const double a = bench::SecondsOf([&] { ReadAverageInt32(band, view, cells); });
+        viewer.push_back(v);
+        average.push_back(a);
+        ratio.push_back(v / a);
+    }
+    GDALClose(dataset);
+    state.counters["view_ms"] = bench::Median(viewer) * 1e3;
+    state.counters["average_ms"] = bench::Median(average) * 1e3;
+    state.counters["to_average"] = bench::Median(ratio);
+}
+BENCHMARK(BM_WholeWindowsViewAgainstAverage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8);
 
 }  // namespace
