@@ -61,12 +61,6 @@ bool WholeWindows(const exchange::ViewRequest& view, int width, int height) {
     return onPixels && shrinking && inside;
 }
 
-// The quotient rounded half away from zero, as GDAL rounds an average into a whole-number type.
-std::int64_t RoundedQuotient(std::int64_t sum, std::int64_t count) {
-    const std::int64_t magnitude = (2 * (sum < 0 ? -sum : sum) + count) / (2 * count);
-    return sum < 0 ? -magnitude : magnitude;
-}
-
 // Sums and counts of the pixels with data in each cell of one row of cells.
 struct RowSums {
     std::vector<std::int64_t> sums;
@@ -116,6 +110,8 @@ bool SumView(const SummedBand<Pixel>& source, const exchange::ViewRequest& view,
     RowSums row{std::vector<std::int64_t>(static_cast<std::size_t>(view.columns)),
                 std::vector<std::int32_t>(static_cast<std::size_t>(view.columns))};
     const auto noData = static_cast<Pixel>(source.hasNoData ? source.noDataValue : 0);
+    AveragedCells averaged(source.hasNoData ? std::optional<std::int64_t>(noData) : std::nullopt,
+                           source.noDataValue, static_cast<std::int64_t>(across) * down, values);
     for (int first = 0; first < view.rows; first += cellRowsPerStrip) {
         const int cellRows = std::min(cellRowsPerStrip, view.rows - first);
         if (GDALRasterIO(source.band, GF_Read, left, top + first * down, width, cellRows * down,
@@ -131,14 +127,12 @@ bool SumView(const SummedBand<Pixel>& source, const exchange::ViewRequest& view,
             }
             for (int c = 0; c < view.columns; ++c) {
                 const auto i = static_cast<std::size_t>(c);
-                values[data::CellIndex(c, first + r)] =
-                    row.counts[i] == 0
-                        ? source.noDataValue
-                        : static_cast<double>(RoundedQuotient(row.sums[i], row.counts[i]));
+                averaged.Put(c, first + r, row.sums[i], row.counts[i]);
             }
         }
         progress(static_cast<double>(first + cellRows) / view.rows);
     }
+    averaged.Finish();
     return true;
 }
 
@@ -152,10 +146,49 @@ bool SumBand(GDALRasterBandH band, GDALDataType type, const exchange::ViewReques
 
 }  // namespace
 
-bool SumsGiveAverages(GDALRasterBandH band, const exchange::ViewRequest& view) {
+std::int64_t RoundedQuotient(std::int64_t sum, std::int64_t count) {
+    const std::int64_t magnitude = (2 * (sum < 0 ? -sum : sum) + count) / (2 * count);
+    return sum < 0 ? -magnitude : magnitude;
+}
+
+AveragedCells::AveragedCells(std::optional<std::int64_t> noData, double noDataValue,
+                             std::int64_t pixelsPerWindow, double* values)
+    : noData_(noData),
+      noDataValue_(noDataValue),
+      pixelsPerWindow_(pixelsPerWindow),
+      values_(values) {}
+
+void AveragedCells::Put(int x, int y, std::int64_t sum, std::int64_t count) {
+    metNoData_ = metNoData_ || count < pixelsPerWindow_;
+    const int cell = data::CellIndex(x, y);
+    if (count == 0) {
+        values_[cell] = noDataValue_;
+        return;
+    }
+    // GDAL compares the average before it rounds it: -0.5 rounds to a no-data value of -1 and
+    // stays so.
+    if (noData_ && sum == *noData_ * count) {
+        likeNoData_.push_back(cell);
+    }
+    values_[cell] = static_cast<double>(RoundedQuotient(sum, count));
+}
+
+// The next value is in the band's type: an average equal to its highest value would need all
+// pixels at it, which are then all without data.
+void AveragedCells::Finish() {
+    for (const int cell : metNoData_ ? likeNoData_ : std::vector<int>{}) {
+        values_[cell] = static_cast<double>(*noData_ + 1);
+    }
+}
+
+bool SummableBand(GDALRasterBandH band) {
     const auto range = RangeOf(GDALGetRasterDataType(band));
     const bool ownMask = (GDALGetMaskFlags(band) & (GMF_ALL_VALID | GMF_NODATA)) == 0;
-    return range && PlainNoData(band, *range) && !ownMask && GDALGetOverviewCount(band) == 0 &&
+    return range && PlainNoData(band, *range) && !ownMask && GDALGetOverviewCount(band) == 0;
+}
+
+bool SumsGiveAverages(GDALRasterBandH band, const exchange::ViewRequest& view) {
+    return SummableBand(band) &&
            WholeWindows(view, GDALGetRasterBandXSize(band), GDALGetRasterBandYSize(band));
 }
 
