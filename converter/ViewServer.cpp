@@ -31,6 +31,7 @@
 #include "converter/ViewPart.h"
 #include "converter/ViewPreview.h"
 #include "converter/WindowSums.h"
+#include "converter/ZoomMemory.h"
 #include "data/ElevationState.h"
 #include "data/PrintableName.h"
 #include "exchange/ViewerExchange.h"
@@ -58,6 +59,10 @@ class NearestWhileInScope {
     NearestWhileInScope(const NearestWhileInScope&) = delete;
     NearestWhileInScope& operator=(const NearestWhileInScope&) = delete;
 };
+
+// The child's sums and kept cells of its raster: a quarter of its memory bound for the sums,
+// for rasters that are read in strips.
+ZoomMemory zoomMemory(SandboxMemoryBytes / 4, PixelsInOneRead);
 
 std::string TooLarge() {
     return Concat({"it is too large to read within the ", std::to_string(SandboxMemoryBytes >> 20),
@@ -473,9 +478,13 @@ bool ReadValues(GDALRasterBandH band, const exchange::ViewRequest& view, const P
         return ReadWholeNumbers(band, meaning, view, progress, grid);
     }
     std::vector<double> values(static_cast<std::size_t>(data::GridCellCount));
-    const bool summed = shrinkingResampling == GRIORA_Average && SumsGiveAverages(band, view);
-    if (!(summed ? ReadAveragedBySums(band, view, progress, values.data())
-                 : ReadAsDoubles(band, view, progress, values.data()))) {
+    const bool averaged = shrinkingResampling == GRIORA_Average;
+    const bool summed = averaged && SumsGiveAverages(band, view);
+    const Progress feeding = averaged ? zoomMemory.Feeding(band, view, progress) : progress;
+    if (summed && zoomMemory.Answer(band, view, values.data())) {
+        progress(1);
+    } else if (!(summed ? ReadAveragedBySums(band, view, feeding, values.data())
+                        : ReadAsDoubles(band, view, feeding, values.data()))) {
         return false;
     }
     ConvertValues(values, meaning, view, grid);
@@ -626,6 +635,10 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, con
             SayLine(out, exchange::ProgressLine(permille));
         }
     };
+    if (zoomMemory.Recall(view, grid.cells, grid.flags)) {
+        SayLine(out, exchange::CellsLine(data::GridCellCount));
+        return;
+    }
     const bool previewed = WantsPreview(view) && SayPreview(raster, view, grid, out);
     // After a preview the viewer may still be copying it: the view's own cells are read aside
     // and written over it only once they are all there.
@@ -646,6 +659,7 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, con
         std::copy(staged.cells.begin(), staged.cells.end(), grid.cells);
         std::copy(staged.flags.begin(), staged.flags.end(), grid.flags);
     }
+    zoomMemory.Keep(view, grid.cells, grid.flags);
     SayLine(out, exchange::CellsLine(data::GridCellCount));
 }
 
@@ -771,6 +785,9 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
     OpenRaster& raster = std::get<OpenRaster>(opened);
     auto& warnings = raster.facts.warnings;
     warnings.insert(warnings.begin(), gaps.begin(), gaps.end());
+    if (auto tooLarge = zoomMemory.Plan(raster.band)) {
+        warnings.push_back(std::move(*tooLarge));
+    }
     SayFacts(out, raster.facts);
     AnswerRequests(raster, *grid, in, out);
     return exchange::ExitDone;

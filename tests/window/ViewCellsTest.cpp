@@ -184,6 +184,13 @@ class ViewCellsTest : public QObject {
         fakes::RecordingProgressBar progress;
         window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), raster, progress);
         QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        VerifySessionCells(session, raster, reference, view);
+    }
+
+    // The cells of `view` that the child of `session` gives, each against the reference's.
+    static void VerifySessionCells(window::RasterSession& session, const QString& raster,
+                                   const ReferenceCells& reference,
+                                   const exchange::ViewRequest& view) {
         auto grid = std::make_unique<data::ElevationGridCells>();
         const auto outcome = session.ReadView(view, *grid);
         QVERIFY2(outcome.kind == window::RasterSession::Outcome::Kind::Done,
@@ -288,6 +295,31 @@ class ViewCellsTest : public QObject {
         VerifyCells(
             path, reference,
             {0, 0, static_cast<double>(width) / 492, static_cast<double>(height) / 480, 492, 480});
+    }
+
+    // A raster read in strips: its whole view keeps its sums, from which an aligned zoomed-out
+    // view is answered, and its cells, which answer the whole view asked again after a zoom;
+    // both as GDAL reads them.
+    void viewsAfterTheWholeViewAreGdals() {
+        const QString path = files_.filePath(QStringLiteral("kept.tif"));
+        MakeRaster(path, {GDT_Int16, true, false, false}, false, 4200, 4100);
+        const ReferenceCells reference(path);
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), path, progress);
+        QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        const exchange::ViewRequest whole{0, 0, 4200.0 / 492, 4100.0 / 480, 492, 480};
+        const exchange::ViewRequest views[] = {
+            whole,
+            {16, 32, 8, 8, 492, 480},      // on the sums' windows
+            {2000, 2000, 1, 1, 492, 563},  // a zoom to full resolution
+            whole,                         // Ctrl+0
+        };
+        for (const exchange::ViewRequest& view : views) {
+            VerifySessionCells(session, path, reference, view);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
     }
 
   private:
