@@ -8,6 +8,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,5 +129,73 @@ BENCHMARK(BM_WholeWindowsViewAgainstAverage)
     ->Arg(2)
     ->Arg(4)
     ->Arg(8);
+
+// A 40000 x 40000 raster without overviews that needs no room on disk: a virtual mosaic of
+// 11 x 11 copies of the SRTM-size tile with no data, its last 389 pixels each way without data.
+const std::string& MosaicRaster() {
+    static const std::string path = [] {
+        constexpr int kSide = 40000;
+        constexpr int kTile = 3601;
+        const std::string tile = bench::TileWithNoData();
+        const std::string file = (bench::Folder() / "mosaic-40000.vrt").string();
+        std::ofstream vrt(file);
+        vrt << "<VRTDataset rasterXSize=\"" << kSide << "\" rasterYSize=\"" << kSide << "\">\n"
+            << "<VRTRasterBand dataType=\"Int16\" band=\"1\">\n"
+            << "<NoDataValue>-32768</NoDataValue>\n";
+        for (int y = 0; y + kTile <= kSide; y += kTile) {
+            for (int x = 0; x + kTile <= kSide; x += kTile) {
+                vrt << "<SimpleSource><SourceFilename relativeToVRT=\"0\">" << tile
+                    << "</SourceFilename><SourceBand>1</SourceBand>"
+                    << "<SrcRect xOff=\"0\" yOff=\"0\" xSize=\"" << kTile << "\" ySize=\"" << kTile
+                    << "\"/><DstRect xOff=\"" << x << "\" yOff=\"" << y << "\" xSize=\"" << kTile
+                    << "\" ySize=\"" << kTile << "\"/></SimpleSource>\n";
+            }
+        }
+        vrt << "</VRTRasterBand>\n</VRTDataset>\n";
+        return file;
+    }();
+    return path;
+}
+
+// Ctrl+0 after a zoom on the 40000 x 40000 raster: its whole view again once a view at full
+// resolution has been shown, and a zoomed-out view on the windows of its kept sums (128 pixels
+// a cell from the corner). Beside them the first whole view, which read every pixel, as Ctrl+0
+// cost before the child kept anything: measured once, it takes most of a minute.
+void BM_CtrlZeroAfterZoomOnLargeRaster(benchmark::State& state) {
+    auto grid = std::make_unique<data::ElevationState>();
+    bench::NullWindow window;
+    const window::GridOpening::Presenter skip = [&state](const QString& message) {
+        state.SkipWithError(message.toStdString().c_str());
+    };
+    window::GridOpening opening(*grid, window.progress, skip);
+    opening.SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
+    const double first =
+        bench::SecondsOf([&] { opening.Open(QString::fromStdString(MosaicRaster())); });
+    if (!opening.Origin().IsRaster()) {
+        state.SkipWithError("the mosaic did not open");
+        return;
+    }
+    const origin::View whole = opening.Origin().view;
+    const origin::View zoomed{20000, 20000, 1, 1, data::GridColumns, data::GridRows};
+    const origin::View onSums{0, 0, 128, 128, 312, 312};
+    std::vector<double> ctrlZero;
+    std::vector<double> fromSums;
+    for (auto _ : state) {
+        bool shown = opening.ShowView(zoomed, skip);
+        ctrlZero.push_back(
+            bench::SecondsOf([&] { shown = opening.ShowView(whole, skip) && shown; }));
+        fromSums.push_back(
+            bench::SecondsOf([&] { shown = opening.ShowView(onSums, skip) && shown; }));
+        if (!shown) {
+            state.SkipWithError("a view was not shown");
+            break;
+        }
+    }
+    state.counters["first_whole_view_s"] = first;
+    state.counters["ctrl0_ms"] = bench::Median(ctrlZero) * 1e3;
+    state.counters["zoom_out_on_sums_ms"] = bench::Median(fromSums) * 1e3;
+    state.counters["ctrl0_to_first"] = bench::Median(ctrlZero) / first;
+}
+BENCHMARK(BM_CtrlZeroAfterZoomOnLargeRaster)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
