@@ -27,6 +27,7 @@ std::optional<std::string> ZoomMemory::Plan(GDALRasterBandH band) {
     width_ = GDALGetRasterBandXSize(band);
     height_ = GDALGetRasterBandYSize(band);
     pyramid_.reset();
+    side_.reset();
     const bool large = static_cast<double>(width_) * height_ >= fromPixels_;
     // Read as 32-bit integers: a UInt32 band's values beyond them are left to the direct read.
     if (!large || !SummableBand(band) || GDALGetRasterDataType(band) == GDT_UInt32) {
@@ -40,9 +41,8 @@ std::optional<std::string> ZoomMemory::Plan(GDALRasterBandH band) {
     }
     int declared = FALSE;
     const double noData = GDALGetRasterNoDataValue(band, &declared);
-    pyramid_ = std::make_unique<SumPyramid>(
-        width_, height_, *side,
-        declared ? std::optional(static_cast<std::int64_t>(noData)) : std::nullopt);
+    side_ = side;
+    noData_ = declared ? std::optional(static_cast<std::int64_t>(noData)) : std::nullopt;
     return std::nullopt;
 }
 
@@ -70,8 +70,12 @@ void ZoomMemory::AddRowsUpTo(GDALRasterBandH band, int end) {
 
 ZoomMemory::Progress ZoomMemory::Feeding(GDALRasterBandH band, const exchange::ViewRequest& view,
                                          Progress progress) {
-    if (!pyramid_ || pyramid_->Complete() || !CoversRaster(view)) {
+    if (!side_ || (pyramid_ && pyramid_->Complete()) || !CoversRaster(view)) {
         return progress;
+    }
+    // Made when first fed, so that a raster whose whole view is never read takes no memory.
+    if (!pyramid_) {
+        pyramid_ = std::make_unique<SumPyramid>(width_, height_, *side_, noData_);
     }
     return [this, band, view, progress](double done) {
         const double cellRows = std::round(done * view.rows);

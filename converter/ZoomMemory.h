@@ -32,7 +32,7 @@ class ZoomMemory {
     // Plans the pyramid of `band` when it is large and its averages are sums; a raster too
     // large for the bound gets a warning, which says so once.
     std::optional<std::string> Plan(GDALRasterBandH band);
-    bool Planned() const { return pyramid_ != nullptr; }
+    bool Planned() const { return side_.has_value(); }
     const SumPyramid* Pyramid() const { return pyramid_.get(); }
 
     // `progress` for the averaged read of `view` of `band`: while the read covers the whole
@@ -59,6 +59,8 @@ class ZoomMemory {
     double fromPixels_;
     int width_ = 0;
     int height_ = 0;
+    std::optional<int> side_;  // of the finest windows, once planned
+    std::optional<std::int64_t> noData_;
     std::unique_ptr<SumPyramid> pyramid_;
     struct KeptView {
         exchange::ViewRequest view;
