@@ -625,6 +625,15 @@ bool SayPreview(const OpenRaster& raster, const exchange::ViewRequest& view, con
     return true;
 }
 
+// Whether the view's averages are sums of whole windows, about as quick as a first picture of
+// its nearest pixels: it then needs none.
+bool SummedQuickly(const OpenRaster& raster, exchange::ViewRequest view) {
+    if (raster.southUp) {
+        view.top = raster.facts.height - view.top - view.rows * view.down;
+    }
+    return SumsGiveAverages(raster.band, view);
+}
+
 void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, const SharedGrid& grid,
                 std::FILE* out) {
     int shown = -1;
@@ -639,7 +648,8 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, con
         SayLine(out, exchange::CellsLine(data::GridCellCount));
         return;
     }
-    const bool previewed = WantsPreview(view) && SayPreview(raster, view, grid, out);
+    const bool previewed =
+        WantsPreview(view) && !SummedQuickly(raster, view) && SayPreview(raster, view, grid, out);
     // After a preview the viewer may still be copying it: the view's own cells are read aside
     // and written over it only once they are all there.
     StagedGrid staged;
