@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "HgtTile.h"
+#include "converter/WindowSums.h"
 #include "data/ElevationState.h"
 #include "window/GridOpening.h"
 
@@ -126,6 +127,45 @@ void BM_WholeWindowsViewAgainstAverage(benchmark::State& state) {
 BENCHMARK(BM_WholeWindowsViewAgainstAverage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8);
+
+// The same windows in this process, without the child and the copies: the sums over the band's
+// pixels (`converter::ReadAveragedBySums`) beside GDAL's average into Int32, on one dataset,
+// warm, each round paired.
+void BM_WindowSumsAgainstAverageInProcess(benchmark::State& state) {
+    const std::string& path = bench::TileWithNoData();
+    GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
+    GDALRasterBandH band = GDALGetRasterBand(dataset, 1);
+    const auto k = static_cast<double>(state.range(0));
+    const int side = GDALGetRasterBandXSize(band);
+    const origin::View view{0,
+                            0,
+                            k,
+                            k,
+                            std::min(data::GridColumns, static_cast<int>(side / k)),
+                            std::min(data::GridRows, static_cast<int>(side / k))};
+    std::vector<std::int32_t> cells(static_cast<std::size_t>(data::GridCellCount));
+    std::vector<double> values(cells.size());
+    std::vector<double> ratio;
+    std::vector<double> sums;
+    for (auto _ : state) {
+        const double s = bench::SecondsOf([&] {
+            benchmark::DoNotOptimize(converter::ReadAveragedBySums(
+                band, view, [](double) {}, values.data()));
+        });
+        const double a = bench::SecondsOf([&] { ReadAverageInt32(band, view, cells); });
+        sums.push_back(s);
+        ratio.push_back(s / a);
+    }
+    GDALClose(dataset);
+    state.counters["sums_ms"] = bench::Median(sums) * 1e3;
+    state.counters["to_average"] = bench::Median(ratio);
+}
+BENCHMARK(BM_WindowSumsAgainstAverageInProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30)
     ->Arg(2)
     ->Arg(4)
     ->Arg(8);
