@@ -30,6 +30,8 @@
 #include "converter/Sandbox.h"
 #include "converter/ViewPart.h"
 #include "converter/ViewPreview.h"
+#include "converter/WindowSums.h"
+#include "converter/ZoomMemory.h"
 #include "data/ElevationState.h"
 #include "data/PrintableName.h"
 #include "exchange/ViewerExchange.h"
@@ -57,6 +59,10 @@ class NearestWhileInScope {
     NearestWhileInScope(const NearestWhileInScope&) = delete;
     NearestWhileInScope& operator=(const NearestWhileInScope&) = delete;
 };
+
+// The child's sums and kept cells of its raster: a quarter of its memory bound for the sums,
+// for rasters that are read in strips.
+ZoomMemory zoomMemory(SandboxMemoryBytes / 4, PixelsInOneRead);
 
 std::string TooLarge() {
     return Concat({"it is too large to read within the ", std::to_string(SandboxMemoryBytes >> 20),
@@ -472,7 +478,13 @@ bool ReadValues(GDALRasterBandH band, const exchange::ViewRequest& view, const P
         return ReadWholeNumbers(band, meaning, view, progress, grid);
     }
     std::vector<double> values(static_cast<std::size_t>(data::GridCellCount));
-    if (!ReadAsDoubles(band, view, progress, values.data())) {
+    const bool averaged = shrinkingResampling == GRIORA_Average;
+    const bool summed = averaged && SumsGiveAverages(band, view);
+    const Progress feeding = averaged ? zoomMemory.Feeding(band, view, progress) : progress;
+    if (summed && zoomMemory.Answer(band, view, values.data())) {
+        progress(1);
+    } else if (!(summed ? ReadAveragedBySums(band, view, feeding, values.data())
+                        : ReadAsDoubles(band, view, feeding, values.data()))) {
         return false;
     }
     ConvertValues(values, meaning, view, grid);
@@ -613,6 +625,15 @@ bool SayPreview(const OpenRaster& raster, const exchange::ViewRequest& view, con
     return true;
 }
 
+// Whether the view's averages are sums of whole windows, about as quick as a first picture of
+// its nearest pixels: it then needs none.
+bool SummedQuickly(const OpenRaster& raster, exchange::ViewRequest view) {
+    if (raster.southUp) {
+        view.top = raster.facts.height - view.top - view.rows * view.down;
+    }
+    return SumsGiveAverages(raster.band, view);
+}
+
 void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, const SharedGrid& grid,
                 std::FILE* out) {
     int shown = -1;
@@ -623,7 +644,12 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, con
             SayLine(out, exchange::ProgressLine(permille));
         }
     };
-    const bool previewed = WantsPreview(view) && SayPreview(raster, view, grid, out);
+    if (zoomMemory.Recall(view, grid.cells, grid.flags)) {
+        SayLine(out, exchange::CellsLine(data::GridCellCount));
+        return;
+    }
+    const bool previewed =
+        WantsPreview(view) && !SummedQuickly(raster, view) && SayPreview(raster, view, grid, out);
     // After a preview the viewer may still be copying it: the view's own cells are read aside
     // and written over it only once they are all there.
     StagedGrid staged;
@@ -643,6 +669,7 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, con
         std::copy(staged.cells.begin(), staged.cells.end(), grid.cells);
         std::copy(staged.flags.begin(), staged.flags.end(), grid.flags);
     }
+    zoomMemory.Keep(view, grid.cells, grid.flags);
     SayLine(out, exchange::CellsLine(data::GridCellCount));
 }
 
@@ -771,6 +798,9 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
     OpenRaster& raster = std::get<OpenRaster>(opened);
     auto& warnings = raster.facts.warnings;
     warnings.insert(warnings.begin(), gaps.begin(), gaps.end());
+    if (auto tooLarge = zoomMemory.Plan(raster.band)) {
+        warnings.push_back(std::move(*tooLarge));
+    }
     SayFacts(out, raster.facts);
     AnswerRequests(raster, *grid, in, out);
     return exchange::ExitDone;

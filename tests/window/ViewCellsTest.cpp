@@ -39,10 +39,17 @@ struct RasterKind {
     bool masked;          // a mask of the dataset leaves out some pixels and a corner block
 };
 
+// A block of holes that whole windows of 7 pixels from the corner cover exactly: cells (16, 9)
+// to (17, 10) of such a view have no pixel with data.
+bool InHoleBlock(int column, int row) {
+    return column >= 112 && column < 126 && row >= 63 && row < 77;
+}
+
 // A pixel of the raster, north up: a slope with some texture, quarters in a Float32 band so
 // that averages need rounding.
 double PixelValue(const RasterKind& kind, int column, int row) {
-    if ((column + 2 * row) % 11 == 0 && (kind.declaresNoData || kind.nanHoles)) {
+    const bool hole = (column + 2 * row) % 11 == 0 || InHoleBlock(column, row);
+    if (hole && (kind.declaresNoData || kind.nanHoles)) {
         return kind.nanHoles ? std::numeric_limits<double>::quiet_NaN() : kNoData;
     }
     const double slope = 100 + 7 * column - 3 * row + (column * row) % 5;
@@ -138,6 +145,14 @@ class ReferenceCells {
             top = std::floor(top + view.down / 2);
             width = height = 1;
         }
+        // Beyond the raster a cell has no data: averaged, when any of its pixels lies outside
+        // (a whole view's last cell may end a rounding error beyond the edge).
+        constexpr double kSlack = 1e-9;
+        if (left < -kSlack || top < -kSlack ||
+            left + width > GDALGetRasterBandXSize(band_) + kSlack ||
+            top + height > GDALGetRasterBandYSize(band_) + kSlack) {
+            return std::nullopt;
+        }
         const double value = ReadOne(band_, left, top, width, height);
         const bool masked = (GDALGetMaskFlags(band_) & GMF_PER_DATASET) != 0 &&
                             ReadOne(GDALGetMaskBand(band_), left, top, width, height) == 0;
@@ -169,6 +184,13 @@ class ViewCellsTest : public QObject {
         fakes::RecordingProgressBar progress;
         window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), raster, progress);
         QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        VerifySessionCells(session, raster, reference, view);
+    }
+
+    // The cells of `view` that the child of `session` gives, each against the reference's.
+    static void VerifySessionCells(window::RasterSession& session, const QString& raster,
+                                   const ReferenceCells& reference,
+                                   const exchange::ViewRequest& view) {
         auto grid = std::make_unique<data::ElevationGridCells>();
         const auto outcome = session.ReadView(view, *grid);
         QVERIFY2(outcome.kind == window::RasterSession::Outcome::Kind::Done,
@@ -207,11 +229,18 @@ class ViewCellsTest : public QObject {
             {4, 3, 1, 1, 130, 90},                   // one pixel a cell
             {3.5, 2.25, 0.25, 0.25, 40, 36},         // enlarged
             {130.2, 80.63, 0.5, 0.4, 12, 17},        // enlarged by uneven steps
+            {0, 0, 2, 2, 75, 50},                    // whole windows of 2, the whole raster
+            {1, 1, 3, 3, 49, 33},                    // of 3, up to the bottom edge
+            {0, 0, 7, 7, 21, 14},                    // of 7, some without any data
+            {3, 0, 2, 3, 70, 33},                    // of 2 across and 3 down
+            {100, 70, 2, 2, 40, 30},                 // of 2, reaching beyond the raster
         };
         // No cell's centre falls on a pixel's border, where the arithmetic of the view and of
         // its mirror for a raster stored from the south may take either pixel.
-        const char* const viewNames[] = {"shrunk", "shrunk whole", "whole",
-                                         "1:1",    "enlarged",     "enlarged unevenly"};
+        const char* const viewNames[] = {"shrunk",       "shrunk whole",  "whole",
+                                         "1:1",          "enlarged",      "enlarged unevenly",
+                                         "windows of 2", "windows of 3",  "windows of 7",
+                                         "windows 2x3",  "windows beyond"};
         const struct {
             const char* name;
             RasterKind kind;
@@ -266,6 +295,31 @@ class ViewCellsTest : public QObject {
         VerifyCells(
             path, reference,
             {0, 0, static_cast<double>(width) / 492, static_cast<double>(height) / 480, 492, 480});
+    }
+
+    // A raster read in strips: its whole view keeps its sums, from which an aligned zoomed-out
+    // view is answered, and its cells, which answer the whole view asked again after a zoom;
+    // both as GDAL reads them.
+    void viewsAfterTheWholeViewAreGdals() {
+        const QString path = files_.filePath(QStringLiteral("kept.tif"));
+        MakeRaster(path, {GDT_Int16, true, false, false}, false, 4200, 4100);
+        const ReferenceCells reference(path);
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), path, progress);
+        QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        const exchange::ViewRequest whole{0, 0, 4200.0 / 492, 4100.0 / 480, 492, 480};
+        const exchange::ViewRequest views[] = {
+            whole,
+            {16, 32, 8, 8, 492, 480},      // on the sums' windows
+            {2000, 2000, 1, 1, 492, 563},  // a zoom to full resolution
+            whole,                         // Ctrl+0
+        };
+        for (const exchange::ViewRequest& view : views) {
+            VerifySessionCells(session, path, reference, view);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
     }
 
   private:

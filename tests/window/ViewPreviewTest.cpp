@@ -75,9 +75,15 @@ std::unique_ptr<data::ElevationGridCells> GdalCells(const QString& path,
     extra.dfYOff = view.top;
     extra.dfXSize = std::min(view.columns * view.across, kWidth - view.left);
     extra.dfYSize = std::min(view.rows * view.down, kHeight - view.top);
+    // The pixels the window touches, as the child asks for them: GDAL reads a window given as
+    // the whole raster with a smaller floating one in chunks whose edges may cut a cell.
+    const int x0 = static_cast<int>(std::floor(extra.dfXOff));
+    const int y0 = static_cast<int>(std::floor(extra.dfYOff));
+    const int x1 = std::min(kWidth, static_cast<int>(std::ceil(extra.dfXOff + extra.dfXSize)));
+    const int y1 = std::min(kHeight, static_cast<int>(std::ceil(extra.dfYOff + extra.dfYSize)));
     std::vector<double> values(static_cast<std::size_t>(view.columns) * view.rows);
-    if (GDALRasterIOEx(band, GF_Read, 0, 0, kWidth, kHeight, values.data(), view.columns, view.rows,
-                       GDT_Float64, 0, 0, &extra) != CE_None) {
+    if (GDALRasterIOEx(band, GF_Read, x0, y0, x1 - x0, y1 - y0, values.data(), view.columns,
+                       view.rows, GDT_Float64, 0, 0, &extra) != CE_None) {
         qFatal("GDAL cannot read the reference");
     }
     GDALClose(dataset);
@@ -180,6 +186,24 @@ class ViewPreviewTest : public QObject {
         QVERIFY2(!previewWrong, qPrintable(previewWrong.value_or(QString())));
         const auto cellsWrong = FirstDifference(*grid, *averaged);
         QVERIFY2(!cellsWrong, qPrintable(cellsWrong.value_or(QString())));
+    }
+
+    // A view whose cells average whole windows of pixels is summed about as quickly as its
+    // nearest pixels are read: its averaged cells come without a first picture.
+    void summedViewWithoutFirstPicture() {
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), raster_, progress);
+        QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        const exchange::ViewRequest view{4, 0, 2, 2, 492, 550};  // a million pixels and more
+        int previews = 0;
+        auto grid = std::make_unique<data::ElevationGridCells>();
+        const auto outcome =
+            session.ReadView(view, *grid, [&](const data::ElevationGridCells&) { ++previews; });
+        QVERIFY2(outcome.kind == window::RasterSession::Outcome::Kind::Done,
+                 qPrintable(outcome.reason));
+        QCOMPARE(previews, 0);
+        const auto wrong = FirstDifference(*grid, *GdalCells(raster_, view, GRIORA_Average));
+        QVERIFY2(!wrong, qPrintable(wrong.value_or(QString())));
     }
 
     // While the first picture shows, the cells the readout reads, the statistics and the place
