@@ -156,56 +156,67 @@ QList<QPointF> Thinned(const QList<QPointF>& run, double width) {
     return kept;
 }
 
+// The lowest and highest value with data, or 0 and 1 when there is none.
+std::pair<double, double> ValueSpan(const origin::Profile& profile) {
+    std::optional<std::pair<double, double>> span;
+    for (const exchange::ProfileSample& sample : profile.samples) {
+        if (sample.value) {
+            span = span ? std::pair(std::min(span->first, *sample.value),
+                                    std::max(span->second, *sample.value))
+                        : std::pair(*sample.value, *sample.value);
+        }
+    }
+    return span.value_or(std::pair(0.0, 1.0));
+}
+
 }  // namespace
 
 // One line for each run of samples with data, so that no data leaves a gap; a lone sample
-// between gaps is a dot.
+// between gaps is a dot. Qt Charts computes a series' whole drawing again on each change of an
+// axis it is attached to, and on each change of its points or pen once it is on the chart: the
+// axes are set while the chart is empty, and each series takes its points last, once.
 void ProfileWindow::Plot() {
     chart_->removeAllSeries();
     const double scale = DistanceScale();
+    const auto [lowest, highest] = ValueSpan(profile_);
+    SetAxes(profile_.begins.length / scale, lowest, highest);
     const double slice = profile_.samples.size() > kMostDrawnPoints
                              ? profile_.begins.length / scale / (kMostDrawnPoints / 2.0)
                              : 0;
-    auto* dots = new QScatterSeries;
-    dots->setMarkerSize(4);
+    const auto add = [this](QXYSeries* series) {
+        chart_->addSeries(series);
+        series->attachAxis(distanceAxis_);
+        series->attachAxis(elevationAxis_);
+    };
+    QList<QPointF> dots;
     QList<QPointF> run;
-    double lowest = 0;
-    double highest = 1;
-    bool any = false;
     const auto endRun = [&] {
         if (run.size() == 1) {
-            dots->append(run.front());
+            dots.append(run.front());
         } else if (run.size() > 1) {
             auto* line = new QLineSeries;
-            line->replace(Thinned(run, slice));
-            chart_->addSeries(line);
-            line->attachAxis(distanceAxis_);
-            line->attachAxis(elevationAxis_);
             line->setPen(QPen(QColor(30, 90, 160), 1.5));
+            add(line);
+            line->replace(Thinned(run, slice));
         }
         run.clear();
     };
     for (const exchange::ProfileSample& sample : profile_.samples) {
-        if (!sample.value) {
+        if (sample.value) {
+            run.append(QPointF(sample.distance / scale, *sample.value));
+        } else {
             endRun();
-            continue;
         }
-        lowest = any ? std::min(lowest, *sample.value) : *sample.value;
-        highest = any ? std::max(highest, *sample.value) : *sample.value;
-        any = true;
-        run.append(QPointF(sample.distance / scale, *sample.value));
     }
     endRun();
-    chart_->addSeries(dots);
-    dots->attachAxis(distanceAxis_);
-    dots->attachAxis(elevationAxis_);
+    auto* dotSeries = new QScatterSeries;
+    dotSeries->setMarkerSize(4);
+    add(dotSeries);
+    dotSeries->replace(dots);
     marker_ = new QScatterSeries;
     marker_->setMarkerSize(9);
     marker_->setColor(Qt::red);
-    chart_->addSeries(marker_);
-    marker_->attachAxis(distanceAxis_);
-    marker_->attachAxis(elevationAxis_);
-    SetAxes(profile_.begins.length / scale, lowest, highest);
+    add(marker_);
 }
 
 void ProfileWindow::SetAxes(double length, double lowest, double highest) {
