@@ -4,6 +4,7 @@
 #include <cpl_string.h>
 #include <fcntl.h>
 #include <gdal.h>
+#include <malloc.h>
 #include <ogr_srs_api.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -741,6 +742,10 @@ void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE*
 
 }  // namespace
 
+// Allocations up to this size come from the heap and freed memory up to twice it stays there
+// (glibc's largest mmap threshold on 64-bit systems).
+constexpr int kKeptAllocation = 32 * 1024 * 1024;
+
 // The name of the source as the viewer wrote it on standard input: its bytes up to a NUL.
 static std::string SourceFromInput(std::FILE* in) {
     std::string name;
@@ -751,6 +756,11 @@ static std::string SourceFromInput(std::FILE* in) {
 }
 
 int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std::FILE* out) {
+    // Each profile sampled builds about a megabyte of vectors and frees it: by default each
+    // comes fresh from the kernel, page fault by page fault, and is handed back, which cost more
+    // than the sampling itself. Freed memory stays with the child for the next request.
+    ::mallopt(M_MMAP_THRESHOLD, kKeptAllocation);
+    ::mallopt(M_TRIM_THRESHOLD, 2 * kKeptAllocation);
     // GDAL's drivers are registered while the name is awaited, which a child started ahead of
     // its raster's choice does long before: this reads only the system's own files, and nothing
     // a raster names is opened before the sandbox is in place.
