@@ -219,20 +219,55 @@ void ProfileWindow::Plot() {
     add(marker_);
 }
 
+namespace {
+
+// A round number near `x`: 1, 2 or 5 times a power of ten, the next above when `ceiling`.
+double NiceNumber(double x, bool ceiling) {
+    const double power = std::pow(10, std::floor(std::log10(x)));
+    const double q = x / power;
+    const double nice = ceiling ? (q <= 1   ? 1
+                                   : q <= 2 ? 2
+                                   : q <= 5 ? 5
+                                            : 10)
+                                : (q < 1.5 ? 1
+                                   : q < 3 ? 2
+                                   : q < 7 ? 5
+                                           : 10);
+    return nice * power;
+}
+
+// What QValueAxis::applyNiceNumbers makes of the range (`low`, `high`) with `ticks` ticks, set
+// here in one step each: every change of an axis lays out its labels again.
+struct NiceRange {
+    double low;
+    double high;
+    int ticks;
+};
+NiceRange NiceRangeOf(double low, double high, int ticks) {
+    const double step = NiceNumber(NiceNumber(high - low, true) / (ticks - 1), false);
+    const double first = std::floor(low / step);
+    const double last = std::ceil(high / step);
+    return {first * step, last * step, static_cast<int>(last - first) + 1};
+}
+
+void SetAxis(QValueAxis& axis, double low, double high, const QString& title) {
+    const NiceRange nice = NiceRangeOf(low, high, axis.tickCount());
+    // Whole numbers where the span is wide enough for them.
+    axis.setLabelFormat(nice.high - nice.low >= 10 ? QStringLiteral("%.0f")
+                                                   : QStringLiteral("%.2f"));
+    axis.setTitleText(title);
+    axis.setTickCount(nice.ticks);
+    axis.setRange(nice.low, nice.high);
+}
+
+}  // namespace
+
 void ProfileWindow::SetAxes(double length, double lowest, double highest) {
     const double margin = std::max(1.0, (highest - lowest) * 0.05);
-    distanceAxis_->setRange(0, std::max(length, 1e-9));
-    distanceAxis_->setTitleText(QStringLiteral("Distance (%1)").arg(DistanceUnit()));
-    elevationAxis_->setRange(lowest - margin, highest + margin);
-    elevationAxis_->setTitleText(
-        QStringLiteral("Elevation (%1)").arg(QString::fromStdString(profile_.elevationUnit)));
-    distanceAxis_->applyNiceNumbers();
-    elevationAxis_->applyNiceNumbers();
-    // Whole numbers where the span is wide enough for them.
-    for (QValueAxis* axis : {distanceAxis_, elevationAxis_}) {
-        axis->setLabelFormat(axis->max() - axis->min() >= 10 ? QStringLiteral("%.0f")
-                                                             : QStringLiteral("%.2f"));
-    }
+    SetAxis(*distanceAxis_, 0, std::max(length, 1e-9),
+            QStringLiteral("Distance (%1)").arg(DistanceUnit()));
+    SetAxis(*elevationAxis_, lowest - margin, highest + margin,
+            QStringLiteral("Elevation (%1)").arg(QString::fromStdString(profile_.elevationUnit)));
 }
 
 namespace {
