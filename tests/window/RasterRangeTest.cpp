@@ -157,6 +157,27 @@ class RasterRangeTest : public QObject, private testsupport::FormFixture {
         QCOMPARE(Control<QSlider>("TrackBarMax")->maximum(), 3500);
     }
 
+    // A range end moved before the raster's own range has come stays where the user put it,
+    // within the new span; the end not moved takes the cells' statistics as before.
+    void aSliderMovedBeforeTheRangeComesKeepsItsPlace() {
+        const QString path = files.filePath(QStringLiteral("sparse-moved.tif"));
+        MakeSparseRaster(path.toStdString(), 8192, 8192);
+        Open(path);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        auto* maxBar = Control<QSlider>("TrackBarMax");
+        auto* minBar = Control<QSlider>("TrackBarMin");
+        QVERIFY2(maxBar->maximum() < 9000, "the range came before the slider could be moved");
+        const int cellsLowest = minBar->value();
+        const int chosen = maxBar->value() - 5;
+        maxBar->setValue(chosen);
+        QCOMPARE(Text("EditMax"), QString::number(chosen));
+        QTRY_COMPARE_WITH_TIMEOUT(maxBar->maximum(), 9000, 60000);
+        QCOMPARE(maxBar->value(), chosen);
+        QCOMPARE(Text("EditMax"), QString::number(chosen));
+        QCOMPARE(state->RangeMax, chosen);
+        QCOMPARE(minBar->value(), cellsLowest);
+    }
+
     // Up to 64 M pixels the raster's own range is asked for; beyond, the view's span stays. The
     // child answers in order, so once a view asked after the Open has come, so has the range
     // when it was asked for.
