@@ -228,4 +228,17 @@ std::string ProfileSampler::Answer(const exchange::ProfileRequest& request) {
     return text;
 }
 
+std::string ProfileSampler::AnswerShared(const exchange::ProfileRequest& request,
+                                         std::span<double> region) {
+    auto sampled = Sample(request);
+    if (const auto* reason = std::get_if<std::string>(&sampled)) {
+        return exchange::FailedLine(*reason);
+    }
+    const SampledProfile& profile = std::get<SampledProfile>(sampled);
+    if (!exchange::WriteSharedProfile(region, profile.samples)) {
+        return exchange::FailedLine("the profile has no room in the memory shared with the viewer");
+    }
+    return exchange::SharedProfileLine(profile.begins);
+}
+
 }  // namespace converter

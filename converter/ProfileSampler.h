@@ -7,6 +7,7 @@
 #include <gdal.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ class ProfileSampler {
     std::variant<SampledProfile, std::string> Sample(const exchange::ProfileRequest& request);
     // The answer's lines joined by line feeds (no last one): the profile, or `failed REASON`.
     std::string Answer(const exchange::ProfileRequest& request);
+    // The same with the samples written into `region`, the shared memory past the grid: the
+    // line that tells them, or `failed REASON` (also when they do not fit).
+    std::string AnswerShared(const exchange::ProfileRequest& request, std::span<double> region);
 
   private:
     struct Level;

@@ -4,6 +4,7 @@
 #include <cpl_string.h>
 #include <fcntl.h>
 #include <gdal.h>
+#include <malloc.h>
 #include <ogr_srs_api.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -361,6 +363,7 @@ bool ReadsAsCells(GDALRasterBandH band, const BandMeaning& meaning,
 struct SharedGrid {
     std::int32_t* cells;
     std::uint8_t* flags;
+    std::span<double> profile;  // empty when the memory has no room for a profile
 };
 
 // A value read in double precision as the grid holds it, or nothing for no data.
@@ -658,7 +661,7 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, con
         staged.flags.resize(static_cast<std::size_t>(data::GridCellCount));
     }
     const SharedGrid target =
-        previewed ? SharedGrid{staged.cells.data(), staged.flags.data()} : grid;
+        previewed ? SharedGrid{staged.cells.data(), staged.flags.data(), {}} : grid;
     CPLErrorReset();
     outOfMemory = false;
     if (!ReadView(raster, view, progress, target)) {
@@ -684,19 +687,30 @@ void AnswerWithinMemory(const OpenRaster& raster, const exchange::ViewRequest& v
 }
 
 // The memory shared with the viewer behind `descriptor`; nothing when it is smaller than the
-// grid's cells and their flags.
+// grid's cells and their flags. The room for a profile after them is mapped when it is there.
 std::optional<SharedGrid> MapShared(int descriptor) {
     constexpr auto kBytes = static_cast<std::size_t>(exchange::SharedBytes(data::GridCellCount));
+    constexpr auto kWithProfile =
+        static_cast<std::size_t>(exchange::SharedBytesWithProfile(data::GridCellCount));
+    constexpr auto kProfileAt =
+        static_cast<std::size_t>(exchange::SharedProfileOffset(data::GridCellCount));
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || status.st_size < static_cast<off_t>(kBytes)) {
         return std::nullopt;
     }
-    void* memory = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+    const bool roomForProfile = status.st_size >= static_cast<off_t>(kWithProfile);
+    const std::size_t bytes = roomForProfile ? kWithProfile : kBytes;
+    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
     if (memory == MAP_FAILED) {
         return std::nullopt;
     }
     auto* const cells = static_cast<std::int32_t*>(memory);
-    return SharedGrid{cells, reinterpret_cast<std::uint8_t*>(cells + data::GridCellCount)};
+    std::span<double> profile;
+    if (roomForProfile) {
+        profile = std::span(reinterpret_cast<double*>(static_cast<char*>(memory) + kProfileAt),
+                            (kWithProfile - kProfileAt) / sizeof(double));
+    }
+    return SharedGrid{cells, reinterpret_cast<std::uint8_t*>(cells + data::GridCellCount), profile};
 }
 
 // The raster's range, read whole before the next request is taken (the viewer asks once and
@@ -717,8 +731,8 @@ void AnswerRange(const OpenRaster& raster, std::FILE* out) {
     SayLine(out, exchange::RangeAnswerLine(outcome.read ? outcome.range : std::nullopt));
 }
 
-// Each request line on `in` answered on `out` until `in` closes: a view, a place, a profile, a
-// pixel or the range.
+// Each request line on `in` answered on `out` until `in` closes: a view, a place, a profile
+// (as text or in the shared memory), a pixel or the range.
 void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE* in,
                     std::FILE* out) {
     LonLatFinder places(GDALGetSpatialRef(static_cast<GDALDatasetH>(raster.dataset.get())));
@@ -739,6 +753,8 @@ void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE*
             SayLine(out, exchange::PlacedLine(*point, places.LonLatOf(*point)));
         } else if (const auto profile = exchange::ParseProfileRequest(line)) {
             SayLine(out, profiles.Answer(*profile));
+        } else if (const auto shared = exchange::ParseSharedProfileRequest(line)) {
+            SayLine(out, profiles.AnswerShared(*shared, grid.profile));
         } else if (const auto pixel = exchange::ParsePixelRequest(line)) {
             SayLine(out, exchange::PixelValueLine(
                              *pixel, ExactPixelValue(raster.band, raster.southUp, *pixel)));
@@ -753,6 +769,10 @@ void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE*
 
 }  // namespace
 
+// Allocations up to this size come from the heap and freed memory up to twice it stays there
+// (glibc's largest mmap threshold on 64-bit systems).
+constexpr int kKeptAllocation = 32 * 1024 * 1024;
+
 // The name of the source as the viewer wrote it on standard input: its bytes up to a NUL.
 static std::string SourceFromInput(std::FILE* in) {
     std::string name;
@@ -763,6 +783,11 @@ static std::string SourceFromInput(std::FILE* in) {
 }
 
 int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std::FILE* out) {
+    // Each profile sampled builds about a megabyte of vectors and frees it: by default each
+    // comes fresh from the kernel, page fault by page fault, and is handed back, which cost more
+    // than the sampling itself. Freed memory stays with the child for the next request.
+    ::mallopt(M_MMAP_THRESHOLD, kKeptAllocation);
+    ::mallopt(M_TRIM_THRESHOLD, 2 * kKeptAllocation);
     // GDAL's drivers are registered while the name is awaited, which a child started ahead of
     // its raster's choice does long before: this reads only the system's own files, and nothing
     // a raster names is opened before the sandbox is in place.

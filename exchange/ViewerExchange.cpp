@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -35,6 +36,8 @@ constexpr char kValue[] = "value";
 constexpr char kPreview[] = "preview";
 constexpr char kRange[] = "range";
 constexpr char kRangeProgress[] = "range-progress";
+constexpr char kProfileShared[] = "profile-shared";
+constexpr char kProfileSharedSamples[] = "profile-shared-samples";
 
 // Shortest text that reads back as the same double.
 void AppendNumber(std::string& line, double value) {
@@ -251,6 +254,54 @@ std::optional<ChildLine> ParseRange(const std::vector<std::string_view>& words) 
     return RangeAnswer{ValueRange{(*numbers)[0], (*numbers)[1]}};
 }
 
+// `KEYWORD C1 R1 C2 R2 ...`: 2 to ProfileMostVertices finite vertices.
+std::optional<ProfileRequest> ParseLineRequest(std::string_view line, std::string_view keyword) {
+    const auto words = Words(line);
+    const std::size_t numbers = words.empty() ? 0 : words.size() - 1;
+    if (words.empty() || words[0] != keyword || numbers % 2 != 0 || numbers < 4 ||
+        numbers > 2 * static_cast<std::size_t>(ProfileMostVertices)) {
+        return std::nullopt;
+    }
+    const auto values = NumbersFrom(words, 1);
+    if (!values) {
+        return std::nullopt;
+    }
+    ProfileRequest request;
+    for (std::size_t i = 0; i < values->size(); i += 2) {
+        request.vertices.push_back({(*values)[i], (*values)[i + 1]});
+    }
+    return request;
+}
+
+std::string LineRequest(std::string_view keyword, const ProfileRequest& request) {
+    std::string line(keyword);
+    for (const PixelPoint& vertex : request.vertices) {
+        AppendNumber(line, vertex[0]);
+        AppendNumber(line, vertex[1]);
+    }
+    return line;
+}
+
+// One sample of a shared profile, its numbers in the order of a `profile-sample` line.
+std::optional<ProfileSample> SampleAt(std::span<const double> n) {
+    const bool placed =
+        std::all_of(n.begin(), n.begin() + 5, [](double v) { return std::isfinite(v); });
+    const bool valued = std::isfinite(n[5]) || std::isnan(n[5]);
+    const bool lonLatNone = std::isnan(n[6]) && std::isnan(n[7]);
+    const bool lonLatThere = std::isfinite(n[6]) && std::isfinite(n[7]);
+    if (!placed || !valued || !(lonLatNone || lonLatThere) || n[0] < 0) {
+        return std::nullopt;
+    }
+    ProfileSample sample{n[0], n[1], n[2], {n[3], n[4]}, std::nullopt, std::nullopt};
+    if (!std::isnan(n[5])) {
+        sample.value = n[5];
+    }
+    if (lonLatThere) {
+        sample.lonLat = std::array<double, 2>{n[6], n[7]};
+    }
+    return sample;
+}
+
 // METRES NAME: a finite, positive length and a name.
 std::optional<Unit> ParseUnit(std::string_view text) {
     const auto space = text.find(' ');
@@ -451,12 +502,7 @@ std::string ProfileSampleLine(const ProfileSample& sample) {
 }
 
 std::string ProfileRequestLine(const ProfileRequest& request) {
-    std::string line = kProfile;
-    for (const PixelPoint& vertex : request.vertices) {
-        AppendNumber(line, vertex[0]);
-        AppendNumber(line, vertex[1]);
-    }
-    return line;
+    return LineRequest(kProfile, request);
 }
 
 std::optional<ChildLine> ParseChildLine(std::string_view line) {
@@ -484,6 +530,12 @@ std::optional<ChildLine> ParseChildLine(std::string_view line) {
     }
     if (words[0] == kRange || words[0] == kRangeProgress) {
         return ParseRange(words);
+    }
+    if (words[0] == kProfileSharedSamples) {
+        if (const auto begins = ParseProfileBegins(words)) {
+            return SharedProfileFollows{std::get<ProfileBegins>(*begins)};
+        }
+        return std::nullopt;
     }
     return ParseNumbers(words[0], words);
 }
@@ -524,21 +576,7 @@ std::optional<GroundPoint> ParsePlaceRequest(std::string_view line) {
 }
 
 std::optional<ProfileRequest> ParseProfileRequest(std::string_view line) {
-    const auto words = Words(line);
-    const std::size_t numbers = words.empty() ? 0 : words.size() - 1;
-    if (words.empty() || words[0] != kProfile || numbers % 2 != 0 || numbers < 4 ||
-        numbers > 2 * static_cast<std::size_t>(ProfileMostVertices)) {
-        return std::nullopt;
-    }
-    const auto values = NumbersFrom(words, 1);
-    if (!values) {
-        return std::nullopt;
-    }
-    ProfileRequest request;
-    for (std::size_t i = 0; i < values->size(); i += 2) {
-        request.vertices.push_back({(*values)[i], (*values)[i + 1]});
-    }
-    return request;
+    return ParseLineRequest(line, kProfile);
 }
 
 std::string PixelRequestLine(const RasterPixel& pixel) {
@@ -590,6 +628,54 @@ std::string RangeAnswerLine(std::optional<ValueRange> range) {
 
 bool IsRangeRequest(std::string_view line) {
     return line == kRange;
+}
+
+std::string SharedProfileRequestLine(const ProfileRequest& request) {
+    return LineRequest(kProfileShared, request);
+}
+
+std::string SharedProfileLine(const ProfileBegins& begins) {
+    return kProfileSharedSamples + ProfileBeginsLine(begins).substr(sizeof kProfileSamples - 1);
+}
+
+std::optional<ProfileRequest> ParseSharedProfileRequest(std::string_view line) {
+    return ParseLineRequest(line, kProfileShared);
+}
+
+bool WriteSharedProfile(std::span<double> region, const std::vector<ProfileSample>& samples) {
+    if (samples.size() > region.size() / SharedSampleDoubles) {
+        return false;
+    }
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    double* out = region.data();
+    for (const ProfileSample& s : samples) {
+        const std::array<double, 2> lonLat = s.lonLat.value_or(std::array<double, 2>{kNone, kNone});
+        for (const double value : {s.distance, s.column, s.row, s.ground.x, s.ground.y,
+                                   s.value.value_or(kNone), lonLat[0], lonLat[1]}) {
+            *out++ = value;
+        }
+    }
+    return true;
+}
+
+std::optional<std::vector<ProfileSample>> ReadSharedProfile(std::span<const double> region,
+                                                            std::int64_t count) {
+    if (count < 0 || count > static_cast<std::int64_t>(region.size()) / SharedSampleDoubles) {
+        return std::nullopt;
+    }
+    std::vector<ProfileSample> samples;
+    samples.reserve(static_cast<std::size_t>(count));
+    double last = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        auto sample = SampleAt(
+            region.subspan(static_cast<std::size_t>(i * SharedSampleDoubles), SharedSampleDoubles));
+        if (!sample || sample->distance < last) {
+            return std::nullopt;
+        }
+        last = sample->distance;
+        samples.push_back(*sample);
+    }
+    return samples;
 }
 
 }  // namespace exchange

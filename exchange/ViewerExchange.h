@@ -93,11 +93,23 @@
 // The pixels without data are those a view leaves without data. The child reads the whole
 // raster before it answers anything asked after the range, so the viewer asks once, after
 // its first picture, and takes the answer whenever it comes.
+// A profile may also be asked for as
+//     profile-shared C1 R1 C2 R2 ...          the same line as `profile`
+// and is then answered with
+//     profile-shared-samples COUNT STEP LENGTH GEODESIC
+// (the numbers as in `profile-samples`) while its COUNT samples are in the shared memory, past
+// the grid (SharedProfileOffset), as SharedSampleDoubles doubles each in the order of a
+// `profile-sample` line: DISTANCE COLUMN ROW X Y VALUE LON LAT, with VALUE NaN for no data and
+// LON LAT both NaN where they are not known. No line carries the samples: a profile across a
+// large tile is thousands of them, too many to write and read back as text while the user
+// waits. A memory without room for them (smaller than SharedBytesWithProfile) or a profile of
+// more than ProfileMostShared samples is answered `failed REASON`.
 // The child ends when its standard input closes.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -126,6 +138,23 @@ inline constexpr std::uint8_t NoDataFlag = 0;
 // The shared memory's size for `cells` cells: the values, then a flag for each.
 constexpr std::int64_t SharedBytes(std::int64_t cells) {
     return cells * static_cast<std::int64_t>(sizeof(std::int32_t) + sizeof(std::uint8_t));
+}
+
+// The samples a profile in the shared memory may have: a line's overview or thinned pixels
+// stay within ProfileMostSamples but for the rounding of each segment's ends.
+inline constexpr std::int64_t ProfileMostShared = ProfileMostSamples + 3LL * ProfileMostVertices;
+// Distance, column, row, x, y, value, longitude, latitude.
+inline constexpr std::int64_t SharedSampleDoubles = 8;
+// Where a profile's samples start in the shared memory: past the grid's cells and flags, on a
+// cache line so that the doubles are aligned.
+constexpr std::int64_t SharedProfileOffset(std::int64_t cells) {
+    constexpr std::int64_t kLine = 64;
+    return (SharedBytes(cells) + kLine - 1) / kLine * kLine;
+}
+// The shared memory's size with room for a profile after the grid.
+constexpr std::int64_t SharedBytesWithProfile(std::int64_t cells) {
+    return SharedProfileOffset(cells) +
+           ProfileMostShared * SharedSampleDoubles * static_cast<std::int64_t>(sizeof(double));
 }
 
 using GeoTransform = std::array<double, 6>;
@@ -272,10 +301,15 @@ struct RangeAnswer {
     std::optional<ValueRange> range;  // none when no pixel has data
     bool operator==(const RangeAnswer&) const = default;
 };
+// A profile whose samples are in the shared memory.
+struct SharedProfileFollows {
+    ProfileBegins begins;
+    bool operator==(const SharedProfileFollows&) const = default;
+};
 using ChildLine = std::variant<RasterSize, GeoTransform, Geographic, Ready, Progress, CellsFollow,
                                ViewFailed, CrsName, CrsWkt, GroundUnit, ElevationUnit, Warning,
                                DatasetFile, Placed, ProfileBegins, ProfileSample, PixelValue,
-                               PreviewFollows, RangeProgress, RangeAnswer>;
+                               PreviewFollows, RangeProgress, RangeAnswer, SharedProfileFollows>;
 
 // A line through the raster's pixels (column, row), as a profile request names it.
 using PixelPoint = std::array<double, 2>;
@@ -327,5 +361,18 @@ std::string RangeRequestLine();
 std::string RangeProgressLine(int permille);
 std::string RangeAnswerLine(std::optional<ValueRange> range);
 bool IsRangeRequest(std::string_view line);
+
+// A profile answered in the shared memory: its request, its line, the request read back.
+std::string SharedProfileRequestLine(const ProfileRequest& request);
+std::string SharedProfileLine(const ProfileBegins& begins);
+std::optional<ProfileRequest> ParseSharedProfileRequest(std::string_view line);
+// Writes `samples` into `region` (the shared memory past SharedProfileOffset); false, and
+// nothing written, when they do not fit.
+bool WriteSharedProfile(std::span<double> region, const std::vector<ProfileSample>& samples);
+// The `count` samples in `region` as WriteSharedProfile left them; nothing when they do not
+// fit in it, or a number is not as written: a distance or a place not finite, distances that
+// go back along the line, a value or a longitude and latitude that is infinite or half there.
+std::optional<std::vector<ProfileSample>> ReadSharedProfile(std::span<const double> region,
+                                                            std::int64_t count);
 
 }  // namespace exchange

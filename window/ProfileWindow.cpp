@@ -156,72 +156,118 @@ QList<QPointF> Thinned(const QList<QPointF>& run, double width) {
     return kept;
 }
 
+// The lowest and highest value with data, or 0 and 1 when there is none.
+std::pair<double, double> ValueSpan(const origin::Profile& profile) {
+    std::optional<std::pair<double, double>> span;
+    for (const exchange::ProfileSample& sample : profile.samples) {
+        if (sample.value) {
+            span = span ? std::pair(std::min(span->first, *sample.value),
+                                    std::max(span->second, *sample.value))
+                        : std::pair(*sample.value, *sample.value);
+        }
+    }
+    return span.value_or(std::pair(0.0, 1.0));
+}
+
 }  // namespace
 
 // One line for each run of samples with data, so that no data leaves a gap; a lone sample
-// between gaps is a dot.
+// between gaps is a dot. Qt Charts computes a series' whole drawing again on each change of an
+// axis it is attached to, and on each change of its points or pen once it is on the chart: the
+// axes are set while the chart is empty, and each series takes its points last, once.
 void ProfileWindow::Plot() {
     chart_->removeAllSeries();
     const double scale = DistanceScale();
+    const auto [lowest, highest] = ValueSpan(profile_);
+    SetAxes(profile_.begins.length / scale, lowest, highest);
     const double slice = profile_.samples.size() > kMostDrawnPoints
                              ? profile_.begins.length / scale / (kMostDrawnPoints / 2.0)
                              : 0;
-    auto* dots = new QScatterSeries;
-    dots->setMarkerSize(4);
+    const auto add = [this](QXYSeries* series) {
+        chart_->addSeries(series);
+        series->attachAxis(distanceAxis_);
+        series->attachAxis(elevationAxis_);
+    };
+    QList<QPointF> dots;
     QList<QPointF> run;
-    double lowest = 0;
-    double highest = 1;
-    bool any = false;
     const auto endRun = [&] {
         if (run.size() == 1) {
-            dots->append(run.front());
+            dots.append(run.front());
         } else if (run.size() > 1) {
             auto* line = new QLineSeries;
-            line->replace(Thinned(run, slice));
-            chart_->addSeries(line);
-            line->attachAxis(distanceAxis_);
-            line->attachAxis(elevationAxis_);
             line->setPen(QPen(QColor(30, 90, 160), 1.5));
+            add(line);
+            line->replace(Thinned(run, slice));
         }
         run.clear();
     };
     for (const exchange::ProfileSample& sample : profile_.samples) {
-        if (!sample.value) {
+        if (sample.value) {
+            run.append(QPointF(sample.distance / scale, *sample.value));
+        } else {
             endRun();
-            continue;
         }
-        lowest = any ? std::min(lowest, *sample.value) : *sample.value;
-        highest = any ? std::max(highest, *sample.value) : *sample.value;
-        any = true;
-        run.append(QPointF(sample.distance / scale, *sample.value));
     }
     endRun();
-    chart_->addSeries(dots);
-    dots->attachAxis(distanceAxis_);
-    dots->attachAxis(elevationAxis_);
+    auto* dotSeries = new QScatterSeries;
+    dotSeries->setMarkerSize(4);
+    add(dotSeries);
+    dotSeries->replace(dots);
     marker_ = new QScatterSeries;
     marker_->setMarkerSize(9);
     marker_->setColor(Qt::red);
-    chart_->addSeries(marker_);
-    marker_->attachAxis(distanceAxis_);
-    marker_->attachAxis(elevationAxis_);
-    SetAxes(profile_.begins.length / scale, lowest, highest);
+    add(marker_);
 }
+
+namespace {
+
+// A round number near `x`: 1, 2 or 5 times a power of ten, the next above when `ceiling`.
+double NiceNumber(double x, bool ceiling) {
+    const double power = std::pow(10, std::floor(std::log10(x)));
+    const double q = x / power;
+    const double nice = ceiling ? (q <= 1   ? 1
+                                   : q <= 2 ? 2
+                                   : q <= 5 ? 5
+                                            : 10)
+                                : (q < 1.5 ? 1
+                                   : q < 3 ? 2
+                                   : q < 7 ? 5
+                                           : 10);
+    return nice * power;
+}
+
+// What QValueAxis::applyNiceNumbers makes of the range (`low`, `high`) with `ticks` ticks, set
+// here in one step each: every change of an axis lays out its labels again.
+struct NiceRange {
+    double low;
+    double high;
+    int ticks;
+};
+NiceRange NiceRangeOf(double low, double high, int ticks) {
+    const double step = NiceNumber(NiceNumber(high - low, true) / (ticks - 1), false);
+    const double first = std::floor(low / step);
+    const double last = std::ceil(high / step);
+    return {first * step, last * step, static_cast<int>(last - first) + 1};
+}
+
+void SetAxis(QValueAxis& axis, double low, double high, const QString& title) {
+    const NiceRange nice = NiceRangeOf(low, high, axis.tickCount());
+    // Whole numbers where the span is wide enough for them.
+    axis.setLabelFormat(nice.high - nice.low >= 10 ? QStringLiteral("%.0f")
+                                                   : QStringLiteral("%.2f"));
+    axis.setTitleText(title);
+    axis.setTickCount(nice.ticks);
+    axis.setRange(nice.low, nice.high);
+}
+
+}  // namespace
 
 void ProfileWindow::SetAxes(double length, double lowest, double highest) {
     const double margin = std::max(1.0, (highest - lowest) * 0.05);
-    distanceAxis_->setRange(0, std::max(length, 1e-9));
-    distanceAxis_->setTitleText(QStringLiteral("Distance (%1)").arg(DistanceUnit()));
-    elevationAxis_->setRange(lowest - margin, highest + margin);
-    elevationAxis_->setTitleText(
-        QStringLiteral("Elevation (%1)").arg(QString::fromStdString(profile_.elevationUnit)));
-    distanceAxis_->applyNiceNumbers();
-    elevationAxis_->applyNiceNumbers();
-    // Whole numbers where the span is wide enough for them.
-    for (QValueAxis* axis : {distanceAxis_, elevationAxis_}) {
-        axis->setLabelFormat(axis->max() - axis->min() >= 10 ? QStringLiteral("%.0f")
-                                                             : QStringLiteral("%.2f"));
-    }
+    SetAxis(*distanceAxis_, 0, std::max(length, 1e-9),
+            QStringLiteral("Distance (%1)").arg(DistanceUnit()));
+    SetAxis(*elevationAxis_, lowest - margin, highest + margin,
+            QStringLiteral("Elevation (%1)").arg(QString::fromStdString(profile_.elevationUnit)));
 }
 
 namespace {

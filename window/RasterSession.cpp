@@ -27,7 +27,10 @@ namespace window {
 namespace {
 
 constexpr char kProgram[] = "elevation-convert";
-constexpr auto kSharedBytes = static_cast<std::size_t>(exchange::SharedBytes(data::GridCellCount));
+constexpr auto kSharedBytes =
+    static_cast<std::size_t>(exchange::SharedBytesWithProfile(data::GridCellCount));
+constexpr auto kProfileAt =
+    static_cast<std::size_t>(exchange::SharedProfileOffset(data::GridCellCount));
 // The child's flags go into the grid as they are.
 static_assert(exchange::DataFlag == data::CellHasData &&
               exchange::NoDataFlag == data::CellHasNoData);
@@ -294,7 +297,7 @@ RasterSession::Outcome RasterSession::ReadProfile(const exchange::ProfileRequest
         return {Outcome::Kind::Failed, QStringLiteral("the raster is no longer open")};
     }
     profile_ = {};
-    process_->write(QByteArray::fromStdString(exchange::ProfileRequestLine(request) + '\n'));
+    process_->write(QByteArray::fromStdString(exchange::SharedProfileRequestLine(request) + '\n'));
     const Outcome outcome = Wait(Awaiting::Profile);
     if (outcome.kind == Outcome::Kind::Done) {
         profile = std::move(profile_);
@@ -504,6 +507,9 @@ void RasterSession::TakeLine(const QByteArray& line) {
                     rangeListener_(range);
                 }
             },
+            [this](const exchange::SharedProfileFollows& follows) {
+                TakeSharedProfile(follows.begins);
+            },
         },
         *parsed);
 }
@@ -521,6 +527,28 @@ void RasterSession::TakePreview(std::int64_t count) {
                   std::span(flags, data::GridCellCount));
     const PreviewListener listener = preview_;  // a view read inside it may replace preview_
     listener(*cells);
+}
+
+// The samples stay where the child wrote them only until its next answer: they are read at
+// once. One that comes unasked is passed over; one that is not as the exchange writes it fails
+// the profile rather than reach the plot.
+void RasterSession::TakeSharedProfile(const exchange::ProfileBegins& begins) {
+    if (awaiting_ != Awaiting::Profile) {
+        return;
+    }
+    answered_ = true;
+    const auto* region =
+        reinterpret_cast<const double*>(reinterpret_cast<const char*>(sharedCells_) + kProfileAt);
+    auto samples =
+        SharedMemoryWhole()
+            ? exchange::ReadSharedProfile(
+                  std::span(region, (kSharedBytes - kProfileAt) / sizeof(double)), begins.count)
+            : std::nullopt;
+    if (!samples) {
+        failure_ = QStringLiteral("the converter's profile could not be read");
+        return;
+    }
+    profile_ = {begins, std::move(*samples)};
 }
 
 void RasterSession::ShowProgress(int permille) {

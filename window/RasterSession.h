@@ -134,6 +134,7 @@ class RasterSession {
     void TakeOutput();
     void TakeLine(const QByteArray& line);
     void TakePreview(std::int64_t count);
+    void TakeSharedProfile(const exchange::ProfileBegins& begins);
     void ShowProgress(int permille);
     Outcome Ended();
     void AnswerPlace(const PlaceAnswer& answer);
@@ -159,7 +160,7 @@ class RasterSession {
     std::deque<exchange::RasterPixel> pixelsAsked_;
     std::function<void(const exchange::RangeAnswer&)> rangeListener_;
     // The memory the child writes a view's cells into, the grid's size, and their data flags
-    // after them.
+    // after them; then the room for a profile's samples.
     int cellsDescriptor_ = -1;
     std::int32_t* sharedCells_ = nullptr;
     QElapsedTimer waited_;

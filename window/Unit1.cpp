@@ -136,6 +136,25 @@ void TForm1::ApplyRanges() {
     ui_->ProgressBar1->setRange(0, data::ProgressMaximumAtRest);
 }
 
+// The raster's own span has come: the sliders take it and the statistics run again over the
+// same cells. A range end the user moved before it came stays where it was put (within the new
+// span) rather than go back to the cells' own.
+void TForm1::TakeRastersOwnSpan() {
+    const std::optional<data::ElevationSpan> cells = data::SpanOfData(state_.ElevationGrid);
+    const bool minMoved = cells && state_.RangeMin != cells->lowest;
+    const bool maxMoved = cells && state_.RangeMax != cells->highest;
+    const std::int32_t chosenMin = state_.RangeMin;
+    const std::int32_t chosenMax = state_.RangeMax;
+    ApplyRanges();
+    data::RunElevationStatistics(state_, statisticsControls_);
+    if (minMoved) {
+        ui_->TrackBarMin->SetPosition(chosenMin);  // clamped, and taken as a move of the user's
+    }
+    if (maxMoved) {
+        ui_->TrackBarMax->SetPosition(chosenMax);
+    }
+}
+
 void TForm1::ApplyFonts() {
     // The layout was made for an 8-point sans-serif face at 96 dpi: 11 pixels high, 13 for the
     // caption text. Where that face is missing, fontconfig's sans-serif stands in.
@@ -207,10 +226,7 @@ void TForm1::ConnectHandlers() {
     });
     // The raster's own span, come after its first picture: the sliders' ends and the chart
     // take it; the statistics still count the cells on the map.
-    opening_.SetSpanListener([this] {
-        ApplyRanges();
-        data::RunElevationStatistics(state_, statisticsControls_);
-    });
+    opening_.SetSpanListener([this] { TakeRastersOwnSpan(); });
     connect(ui_->Surface, &FormSurface::WheelTurned, this, &TForm1::FormMouseWheel);
     connect(ui_->Surface, &FormSurface::Dragged, this, &TForm1::FormMiddleDrag);
 }

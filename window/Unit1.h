@@ -164,6 +164,7 @@ class TForm1 final : public QWidget {
     void CancelConversions();
     static std::optional<QString> DroppedFile(const QMimeData& data);
     void ApplyRanges();
+    void TakeRastersOwnSpan();
     void ApplyFonts();
     void FitLabelsToText();
     // Hands what was drawn to the screen: the progress bar, the map and the chart.

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,23 +83,44 @@ void MakeRaster(const std::string& path, const RasterPlan& plan) {
     GDALClose(raster);
 }
 
+// The profile as text, and the same profile asked for again in the shared memory.
 struct Answer {
     std::vector<exchange::ProfileBegins> begins;
     std::vector<exchange::ProfileSample> samples;
+    std::vector<exchange::ProfileBegins> sharedBegins;
+    std::optional<std::vector<exchange::ProfileSample>> sharedSamples;
     std::string said;
 };
 
-// The child on `source` asked for the profile along `vertices`.
+// The samples the child left in the shared memory behind `shared`, `count` of them.
+std::optional<std::vector<exchange::ProfileSample>> SharedSamples(int shared, int count) {
+    const auto bytes =
+        static_cast<std::size_t>(exchange::SharedBytesWithProfile(data::GridCellCount));
+    const auto at = static_cast<std::size_t>(exchange::SharedProfileOffset(data::GridCellCount));
+    void* memory = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, shared, 0);
+    if (memory == MAP_FAILED) {
+        return std::nullopt;
+    }
+    const auto* region = reinterpret_cast<const double*>(static_cast<const char*>(memory) + at);
+    auto samples =
+        exchange::ReadSharedProfile(std::span(region, (bytes - at) / sizeof(double)), count);
+    ::munmap(memory, bytes);
+    return samples;
+}
+
+// The child on `source`, its memory of `sharedBytes`, asked for the profile along `vertices`
+// as text and then in the shared memory.
 Answer AskProfile(const std::string& source, const std::vector<PixelPoint>& vertices,
-                  const std::string& folder) {
+                  const std::string& folder,
+                  off_t sharedBytes = exchange::SharedBytesWithProfile(data::GridCellCount)) {
     const std::string requests = folder + "/requests";
-    std::ofstream(requests) << exchange::ProfileRequestLine({vertices}) << '\n';
+    std::ofstream(requests) << exchange::ProfileRequestLine({vertices}) << '\n'
+                            << exchange::SharedProfileRequestLine({vertices}) << '\n';
     const int shared = ::memfd_create("cells", 0);  // inherited by the child
-    EXPECT_EQ(::ftruncate(shared, exchange::SharedBytes(data::GridCellCount)), 0);
+    EXPECT_EQ(::ftruncate(shared, sharedBytes), 0);
     Answer answer;
     answer.said = Output("timeout 120 " + kProgram + " --cells-fd " + std::to_string(shared) +
                          " --for-viewer " + source + " < " + requests + " 2>&1");
-    ::close(shared);
     std::istringstream lines(answer.said);
     for (std::string line; std::getline(lines, line);) {
         const auto parsed = exchange::ParseChildLine(line);
@@ -110,7 +132,13 @@ Answer AskProfile(const std::string& source, const std::vector<PixelPoint>& vert
                 parsed ? std::get_if<exchange::ProfileSample>(&*parsed) : nullptr) {
             answer.samples.push_back(*sample);
         }
+        if (const auto* follows =
+                parsed ? std::get_if<exchange::SharedProfileFollows>(&*parsed) : nullptr) {
+            answer.sharedBegins.push_back(follows->begins);
+            answer.sharedSamples = SharedSamples(shared, follows->begins.count);
+        }
     }
+    ::close(shared);
     return answer;
 }
 
@@ -218,6 +246,8 @@ struct LineCase {
     RasterPlan raster;
     std::vector<PixelPoint> vertices;
     int step = 1;  // raster pixels a sample
+    // Without an overview, the raster's own pixel at the middle of each step-wide square.
+    bool thinned = false;
 };
 
 const LineCase kCases[] = {
@@ -296,7 +326,34 @@ const LineCase kCases[] = {
       {2, 4}},
      {{0.5, 0.5}, {109999.5, 1.5}},
      2},
+    {"thinned-without-overviews",
+     {110000,
+      2,
+      {400000, 1, 0, 5000000, 0, -1},
+      "EPSG:32633",
+      GDT_Int16,
+      [](int c, int r) { return (c * 7 + r * 3) % 2000; },
+      std::nullopt,
+      nullptr,
+      {}},
+     {{0.5, 0.5}, {109999.5, 1.5}},
+     2,
+     true},
 };
+
+// A thinned profile's samples stand for the raster's own pixels at the middle of their
+// step-wide squares (within the raster).
+std::vector<std::array<int, 2>> MiddlePixels(const LineCase& c,
+                                             const std::vector<std::array<int, 2>>& samples) {
+    const auto middle = [&c](int at, int size) {
+        return std::min(size - 1, static_cast<int>((at + 0.5) * c.step));
+    };
+    std::vector<std::array<int, 2>> pixels;
+    for (const auto& [column, row] : samples) {
+        pixels.push_back({middle(column, c.raster.width), middle(row, c.raster.height)});
+    }
+    return pixels;
+}
 
 // Each sample is gdallocationinfo's value at its pixel (no data where the raster has none or
 // ends), the pixels follow each other side by side from the first vertex's to the last one's,
@@ -345,7 +402,8 @@ TEST_F(Profile, SamplesAreTheRastersPixelsAlongTheLine) {
             }
         }
         const auto reference =
-            LocationInfo(source, inside, folder_.string(), c.step > 1 ? 1 : 0, c.step);
+            c.thinned ? LocationInfo(source, MiddlePixels(c, inside), folder_.string(), 0, 1)
+                      : LocationInfo(source, inside, folder_.string(), c.step > 1 ? 1 : 0, c.step);
         ASSERT_EQ(reference.size(), inside.size());
         for (std::size_t k = 0; k < inside.size(); ++k) {
             const auto& value = answer.samples[insideAt[k]].value;
@@ -360,7 +418,25 @@ TEST_F(Profile, SamplesAreTheRastersPixelsAlongTheLine) {
         const double length = GeodesicLength(c.raster, c.vertices);
         EXPECT_NEAR(begins.length, length, length * 1e-6);
         EXPECT_LT(answer.samples.back().distance, begins.length);
+        // The profile in the shared memory is the text one, to the last bit.
+        ASSERT_EQ(answer.sharedBegins.size(), 1U);
+        EXPECT_EQ(answer.sharedBegins[0], begins);
+        EXPECT_EQ(answer.sharedSamples, answer.samples);
     }
+}
+
+// A memory shared for the grid alone has no room for a profile: the child says so and serves
+// on, its text profile unchanged.
+TEST_F(Profile, SharedProfileWithoutRoomFails) {
+    const LineCase& c = kCases[0];
+    const std::string source = PathOf("utm.tif");
+    MakeRaster(source, c.raster);
+    const Answer answer = AskProfile(source, c.vertices, folder_.string(),
+                                     exchange::SharedBytes(data::GridCellCount));
+    EXPECT_EQ(answer.begins.size(), 1U) << answer.said.substr(0, 2000);
+    EXPECT_TRUE(answer.sharedBegins.empty());
+    EXPECT_NE(answer.said.find("\nfailed the profile has no room"), std::string::npos)
+        << answer.said.substr(answer.said.size() - std::min<std::size_t>(answer.said.size(), 300));
 }
 
 // The same 100 km on the ground, drawn over a UTM raster and over a raster in degrees, is the

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "exchange/ViewerExchange.h"
 
 namespace {
@@ -151,6 +153,74 @@ TEST(ViewerExchange, MalformedProfileLinesAreRefused) {
     }
     EXPECT_FALSE(ParseProfileRequest(tooMany));
     EXPECT_TRUE(ParseProfileRequest(tooMany.substr(0, tooMany.size() - 4)));
+}
+
+// A profile in the shared memory: its request and line read back, and its samples read back
+// to the last bit, with and without data or place.
+TEST(ViewerExchange, SharedProfileReadsBackAsWritten) {
+    const ProfileRequest request{{{0.5, 0.5}, {3600.25, 1 / 7.0}, {-20, 4000}}};
+    EXPECT_EQ(ParseSharedProfileRequest(SharedProfileRequestLine(request)), request);
+    EXPECT_FALSE(ParseSharedProfileRequest(ProfileRequestLine(request)));
+    EXPECT_FALSE(ParseProfileRequest(SharedProfileRequestLine(request)));
+    const ProfileBegins begins{5021, 4, 98765.4321, true};
+    EXPECT_EQ(ParseChildLine(SharedProfileLine(begins)), ChildLine(SharedProfileFollows{begins}));
+    EXPECT_FALSE(ParseChildLine("profile-shared-samples 1 1 nan 1"));
+    EXPECT_FALSE(ParseChildLine("profile-shared-samples -1 1 5 1"));
+
+    const std::vector<ProfileSample> samples{
+        {0, 10.5, 1 / 3.0, {500000.1, 4e6 / 7}, -12.25, std::array{-119.25, 36.6 + 1e-12}},
+        {12.5, -3.5, 1e6, {-1, 2}, std::nullopt, std::nullopt},
+        {12.5, 4.5, 2, {-1, 2}, 0.0, std::array{0.0, -90.0}},
+    };
+    std::vector<double> region(samples.size() * SharedSampleDoubles + 5, 7.0);
+    ASSERT_TRUE(WriteSharedProfile(region, samples));
+    EXPECT_EQ(ReadSharedProfile(region, 3), samples);
+    EXPECT_EQ(ReadSharedProfile(region, 0), std::vector<ProfileSample>{});
+    EXPECT_EQ(region.back(), 7.0);  // nothing written past the samples
+    // More samples than the region holds: nothing is written.
+    std::vector<double> small(2 * SharedSampleDoubles + 7, 7.0);
+    EXPECT_FALSE(WriteSharedProfile(small, samples));
+    EXPECT_EQ(small, std::vector<double>(small.size(), 7.0));
+}
+
+// Numbers that WriteSharedProfile does not leave, a count beyond the region or a region cut
+// short are refused, whatever the memory holds.
+TEST(ViewerExchange, SharedProfileHostileMemoryIsRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    // Two samples; each case spoils one number of the second.
+    const std::vector<double> good{2, 1, 2, 3, 4, 5, 6, 7, 2.5, 1, 2, 3, 4, nan, nan, nan};
+    ASSERT_TRUE(ReadSharedProfile(good, 2));
+    const struct {
+        const char* name;
+        std::size_t at;
+        double value;
+    } spoiled[] = {
+        {"distance not a number", 8, nan},
+        {"distance infinite", 8, inf},
+        {"distance goes back", 8, 1.5},
+        {"column not a number", 9, nan},
+        {"row infinite", 10, -inf},
+        {"x not a number", 11, nan},
+        {"y infinite", 12, inf},
+        {"value infinite", 13, inf},
+        {"longitude without latitude", 14, 10},
+        {"latitude infinite", 15, inf},
+    };
+    for (const auto& c : spoiled) {
+        std::vector<double> region = good;
+        region[c.at] = c.value;
+        EXPECT_FALSE(ReadSharedProfile(region, 2)) << c.name;
+    }
+    std::vector<double> first = good;
+    first[0] = -1;
+    EXPECT_FALSE(ReadSharedProfile(first, 2)) << "a negative first distance";
+    EXPECT_FALSE(ReadSharedProfile(good, 3)) << "a count beyond the region";
+    EXPECT_FALSE(ReadSharedProfile(good, -1)) << "a negative count";
+    EXPECT_FALSE(ReadSharedProfile(std::span(good).first(good.size() - 1), 2))
+        << "a region cut short";
+    EXPECT_FALSE(ReadSharedProfile(good, std::numeric_limits<std::int64_t>::max()))
+        << "a count past any memory";
 }
 
 // The exact pixel's request and answer: whole columns and rows (beyond the raster too), a value

@@ -3,9 +3,12 @@
 // overviews and on a raster averaged into the view. The spot readout keeps the cell's.
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 #include <cmath>
 #include <cstring>
@@ -95,8 +98,59 @@ class ExactPlaceTest : public QObject, private testsupport::FormFixture {
         return clipboard.text();
     }
 
+    // The status line of `cell` as "Copy place" in the map's menu, opened there, puts it on
+    // the clipboard; empty when nothing comes.
+    QString CopyPlaceFromMenu(QPoint cell) {
+        QGuiApplication::clipboard()->clear();
+        bool chosen = false;
+        QTimer::singleShot(0, [&chosen] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) {
+                return;
+            }
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Copy place")) {
+                    action->trigger();
+                    chosen = true;
+                }
+            }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, cell, Surface().mapToGlobal(cell));
+        QApplication::sendEvent(&Surface(), &event);
+        if (!chosen) {
+            return {};
+        }
+        QClipboard& clipboard = *QGuiApplication::clipboard();
+        for (int waited = 0; clipboard.text().isEmpty() && waited < 10000; waited += 10) {
+            QTest::qWait(10);
+        }
+        return clipboard.text();
+    }
+
   private slots:
     void init() { MakeShownRasterForm(); }
+
+    // The map's menu copies the place of the cell it was opened on, whichever cell the pointer
+    // last moved over, as Ctrl+Shift+C there does.
+    void copyPlaceFromTheMapsMenu() {
+        const QString raster = MakeRaster({"menu", 1500, 1300, false, true});
+        Open(raster);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        // The keys first: a menu closed leaves the window inactive, and its shortcuts with it.
+        const QList<QPoint> cells{QPoint(123, 45), QPoint(7, 301), QPoint(0, 0)};
+        QStringList byKeys;
+        for (const QPoint cell : cells) {
+            byKeys << CopyPlace(cell);
+            const QString cellNamed =
+                QStringLiteral("Cell %1, %2   Pixel ").arg(cell.x()).arg(cell.y());
+            QVERIFY2(byKeys.last().startsWith(cellNamed), qPrintable(byKeys.last()));
+        }
+        for (int i = 0; i < cells.size(); ++i) {
+            PointAt(QPoint(400, 500));
+            QCOMPARE(CopyPlaceFromMenu(cells[i]), byKeys[i]);
+        }
+    }
 
     // At the whole view, and a step closer, each pixel named has the elevation GDAL reads
     // there, while the spot readout shows the cell (an overview's value, or an average).

@@ -10,6 +10,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QProcess>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
 #include <QtTest>
 #include <charconv>
 #include <cmath>
@@ -295,6 +298,48 @@ class ProfileWindowTest : public QObject, private testsupport::FormFixture {
             QCOMPARE(sample.value, std::optional<double>(state->ElevationGrid(x, y)));
         }
         QVERIFY(!Window()->SampleText().contains(QStringLiteral("Lon")));
+    }
+
+    // The plot's axes are set in one step each, as Qt's own nice numbers would leave them: a
+    // row of profiles shown one after another in one window (an axis keeps its tick count from
+    // one to the next), each beside a pair of axes given the raw span and applyNiceNumbers.
+    void axesTakeQtsNiceNumbers() {
+        window::ProfileWindow plot(nullptr);
+        QValueAxis distance;
+        QValueAxis elevation;
+        const struct {
+            double length;
+            double lowest;
+            double highest;
+        } cases[] = {{96861.5, -1000, 2999}, {12.5, 0.25, 0.75}, {4500, 812, 1190},
+                     {1e6, -420, 8848},      {0.3, 5, 5},        {250, 3, 17.5},
+                     {5000, 100, 200},       {3, 0, 30},         {2000, 10, 12},
+                     {1500, 1, 1.2},         {7000, -5, 5},      {170, 0, 400}};
+        for (const auto& c : cases) {
+            origin::Profile profile;
+            profile.begins = {3, 1, c.length, true};
+            for (const double at : {0.0, 0.5, 1.0}) {
+                profile.samples.push_back(
+                    {at * c.length, 0, 0, {}, c.lowest + at * (c.highest - c.lowest), {}});
+            }
+            plot.ShowProfile(profile, form->Origin());
+            const double scale = c.length >= 10000 ? 1000 : 1;
+            const double margin = std::max(1.0, (c.highest - c.lowest) * 0.05);
+            distance.setRange(0, c.length / scale);
+            elevation.setRange(c.lowest - margin, c.highest + margin);
+            distance.applyNiceNumbers();
+            elevation.applyNiceNumbers();
+            const QString where = QString::number(c.length);
+            const auto axes = plot.findChild<QChartView*>()->chart()->axes();
+            QCOMPARE(axes.size(), 2);
+            for (const auto& [shown, expected] :
+                 {std::pair(axes[0], &distance), std::pair(axes[1], &elevation)}) {
+                const auto* axis = qobject_cast<QValueAxis*>(shown);
+                QVERIFY2(axis->min() == expected->min(), qPrintable(where));
+                QVERIFY2(axis->max() == expected->max(), qPrintable(where));
+                QVERIFY2(axis->tickCount() == expected->tickCount(), qPrintable(where));
+            }
+        }
     }
 };
 

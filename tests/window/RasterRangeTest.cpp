@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -72,6 +73,28 @@ std::pair<int, int> GdalSpan(const std::string& path) {
     return {static_cast<int>(std::floor(minMax[0])), static_cast<int>(std::ceil(minMax[1]))};
 }
 
+// A tiled GeoTIFF of `width` x `height` whose only block written holds 100 m and one peak of
+// 9000 m: the rest reads as no data without being stored, so that a raster beyond the range's
+// bound costs the disk nothing.
+void MakeSparseRaster(const std::string& path, int width, int height) {
+    GDALAllRegister();
+    const char* options[] = {"TILED=YES", "SPARSE_OK=TRUE", nullptr};
+    GDALDatasetH raster = GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), width, height, 1,
+                                     GDT_Int16, const_cast<char**>(options));
+    double transform[6] = {500000, 30, 0, 4650000, 0, -30};
+    GDALSetGeoTransform(raster, transform);
+    GDALRasterBandH band = GDALGetRasterBand(raster, 1);
+    GDALSetRasterNoDataValue(band, -9999);
+    constexpr int kBlock = 256;
+    std::vector<std::int16_t> block(kBlock * kBlock, 100);
+    block[kBlock * 100 + 100] = 9000;
+    if (GDALRasterIO(band, GF_Write, 0, 0, kBlock, kBlock, block.data(), kBlock, kBlock, GDT_Int16,
+                     0, 0) != CE_None) {
+        qFatal("the raster was not written");
+    }
+    GDALClose(raster);
+}
+
 }  // namespace
 
 class RasterRangeTest : public QObject, private testsupport::FormFixture {
@@ -132,6 +155,54 @@ class RasterRangeTest : public QObject, private testsupport::FormFixture {
         Open(QStringLiteral(VIEWER_SAMPLE_GRID));
         QCOMPARE(Control<QSlider>("TrackBarMax")->minimum(), 0);
         QCOMPARE(Control<QSlider>("TrackBarMax")->maximum(), 3500);
+    }
+
+    // A range end moved before the raster's own range has come stays where the user put it,
+    // within the new span; the end not moved takes the cells' statistics as before.
+    void aSliderMovedBeforeTheRangeComesKeepsItsPlace() {
+        const QString path = files.filePath(QStringLiteral("sparse-moved.tif"));
+        MakeSparseRaster(path.toStdString(), 8192, 8192);
+        Open(path);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        auto* maxBar = Control<QSlider>("TrackBarMax");
+        auto* minBar = Control<QSlider>("TrackBarMin");
+        QVERIFY2(maxBar->maximum() < 9000, "the range came before the slider could be moved");
+        const int cellsLowest = minBar->value();
+        const int chosen = maxBar->value() - 5;
+        maxBar->setValue(chosen);
+        QCOMPARE(Text("EditMax"), QString::number(chosen));
+        QTRY_COMPARE_WITH_TIMEOUT(maxBar->maximum(), 9000, 60000);
+        QCOMPARE(maxBar->value(), chosen);
+        QCOMPARE(Text("EditMax"), QString::number(chosen));
+        QCOMPARE(state->RangeMax, chosen);
+        QCOMPARE(minBar->value(), cellsLowest);
+    }
+
+    // Up to 64 M pixels the raster's own range is asked for; beyond, the view's span stays. The
+    // child answers in order, so once a view asked after the Open has come, so has the range
+    // when it was asked for.
+    void onlyRastersWithinTheBoundAskForTheirRange() {
+        const struct {
+            int width;
+            int height;
+            bool asks;
+        } cases[] = {{8192, 8192, true}, {8193, 8192, false}};
+        for (const auto& c : cases) {
+            const QString path = files.filePath(QStringLiteral("sparse-%1.tif").arg(c.width));
+            MakeSparseRaster(path.toStdString(), c.width, c.height);
+            Open(path);
+            QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+            const QPoint peakCell(100 * data::GridColumns / c.width,
+                                  100 * data::GridRows / c.height);
+            Wheel(peakCell, 1);
+            QVERIFY(form->Origin().view.across < static_cast<double>(c.width) / data::GridColumns);
+            const int highest = Control<QSlider>("TrackBarMax")->maximum();
+            if (c.asks) {
+                QCOMPARE(highest, 9000);
+            } else {
+                QVERIFY2(highest < 9000, qPrintable(QString::number(highest)));
+            }
+        }
     }
 };
 
