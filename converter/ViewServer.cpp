@@ -613,8 +613,11 @@ bool SayPreview(const OpenRaster& raster, const exchange::ViewRequest& view, con
     return true;
 }
 
-void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, const SharedGrid& grid,
-                std::FILE* out) {
+// The view's cells into `cells`, its preview (if any) into `preview`. When both are the same
+// grid, the viewer may still be copying the preview: the cells are read aside then and written
+// over it only once they are all there. In grids of their own, nothing is written twice.
+void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view,
+                const SharedGrid& cells, const SharedGrid& preview, std::FILE* out) {
     int shown = -1;
     const auto progress = [&](double done) {
         const int permille = static_cast<int>(done * exchange::ProgressScale);
@@ -623,53 +626,76 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, con
             SayLine(out, exchange::ProgressLine(permille));
         }
     };
-    const bool previewed = WantsPreview(view) && SayPreview(raster, view, grid, out);
-    // After a preview the viewer may still be copying it: the view's own cells are read aside
-    // and written over it only once they are all there.
+    const bool previewed = WantsPreview(view) && SayPreview(raster, view, preview, out);
+    const bool staging = previewed && preview.cells == cells.cells;
     StagedGrid staged;
-    if (previewed) {
+    if (staging) {
         staged.cells.resize(static_cast<std::size_t>(data::GridCellCount));
         staged.flags.resize(static_cast<std::size_t>(data::GridCellCount));
     }
     const SharedGrid target =
-        previewed ? SharedGrid{staged.cells.data(), staged.flags.data()} : grid;
+        staging ? SharedGrid{staged.cells.data(), staged.flags.data()} : cells;
     CPLErrorReset();
     outOfMemory = false;
     if (!ReadView(raster, view, progress, target)) {
         SayLine(out, exchange::FailedLine(ReadFailure()));
         return;
     }
-    if (previewed) {
-        std::copy(staged.cells.begin(), staged.cells.end(), grid.cells);
-        std::copy(staged.flags.begin(), staged.flags.end(), grid.flags);
+    if (staging) {
+        std::copy(staged.cells.begin(), staged.cells.end(), cells.cells);
+        std::copy(staged.flags.begin(), staged.flags.end(), cells.flags);
     }
     SayLine(out, exchange::CellsLine(data::GridCellCount));
 }
 
-// A view that runs out of the child's memory bound says so, instead of ending the child.
-void AnswerWithinMemory(const OpenRaster& raster, const exchange::ViewRequest& view,
-                        const SharedGrid& grid, std::FILE* out) {
+// The grids of the memory shared with the viewer: as many slots as it holds, at most
+// exchange::SharedSlots.
+struct SharedSlots {
+    std::vector<SharedGrid> grids;
+};
+
+// A view that runs out of the child's memory bound says so, instead of ending the child. A slot
+// the shared memory does not hold is refused.
+void AnswerWithinMemory(const OpenRaster& raster, const exchange::SlottedView& request,
+                        const SharedSlots& shared, std::FILE* out) {
+    const auto slots = shared.grids.size();
+    if (static_cast<std::size_t>(request.cellsSlot) >= slots ||
+        static_cast<std::size_t>(request.previewSlot) >= slots) {
+        SayLine(out, exchange::FailedLine("the request names a grid the shared memory lacks"));
+        return;
+    }
     try {
-        AnswerView(raster, view, grid, out);
+        AnswerView(raster, request.view, shared.grids[static_cast<std::size_t>(request.cellsSlot)],
+                   shared.grids[static_cast<std::size_t>(request.previewSlot)], out);
     } catch (const std::bad_alloc&) {
         SayLine(out, exchange::FailedLine(TooLarge()));
     }
 }
 
-// The memory shared with the viewer behind `descriptor`; nothing when it is smaller than the
-// grid's cells and their flags.
-std::optional<SharedGrid> MapShared(int descriptor) {
-    constexpr auto kBytes = static_cast<std::size_t>(exchange::SharedBytes(data::GridCellCount));
+// The memory shared with the viewer behind `descriptor`, as many whole grids of cells and their
+// flags as it holds up to exchange::SharedSlots; nothing when it holds none.
+std::optional<SharedSlots> MapShared(int descriptor) {
+    constexpr auto kSlotBytes =
+        static_cast<std::size_t>(exchange::SharedBytes(data::GridCellCount));
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || status.st_size < static_cast<off_t>(kBytes)) {
+    if (::fstat(descriptor, &status) != 0 || status.st_size < static_cast<off_t>(kSlotBytes)) {
         return std::nullopt;
     }
-    void* memory = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+    const auto slots = std::min<std::size_t>(static_cast<std::size_t>(status.st_size) / kSlotBytes,
+                                             exchange::SharedSlots);
+    void* memory =
+        ::mmap(nullptr, slots * kSlotBytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
     if (memory == MAP_FAILED) {
         return std::nullopt;
     }
-    auto* const cells = static_cast<std::int32_t*>(memory);
-    return SharedGrid{cells, reinterpret_cast<std::uint8_t*>(cells + data::GridCellCount)};
+    SharedSlots shared;
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        auto* const cells =
+            reinterpret_cast<std::int32_t*>(static_cast<char*>(memory) + slot * kSlotBytes);
+        shared.grids.push_back(
+            {cells, reinterpret_cast<std::uint8_t*>(cells + data::GridCellCount)});
+    }
+    return shared;
 }
 
 // The raster's range, read whole before the next request is taken (the viewer asks once and
@@ -692,7 +718,7 @@ void AnswerRange(const OpenRaster& raster, std::FILE* out) {
 
 // Each request line on `in` answered on `out` until `in` closes: a view, a place, a profile, a
 // pixel or the range.
-void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE* in,
+void AnswerRequests(const OpenRaster& raster, const SharedSlots& shared, std::FILE* in,
                     std::FILE* out) {
     LonLatFinder places(GDALGetSpatialRef(static_cast<GDALDatasetH>(raster.dataset.get())));
     ProfileSampler profiles(static_cast<GDALDatasetH>(raster.dataset.get()), raster.facts,
@@ -706,8 +732,8 @@ void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE*
             line += static_cast<char>(c);
             continue;
         }
-        if (const auto view = exchange::ParseViewRequest(line, GridColumns, GridRows)) {
-            AnswerWithinMemory(raster, *view, grid, out);
+        if (const auto view = exchange::ParseSlottedViewRequest(line, GridColumns, GridRows)) {
+            AnswerWithinMemory(raster, *view, shared, out);
         } else if (const auto point = exchange::ParsePlaceRequest(line)) {
             SayLine(out, exchange::PlacedLine(*point, places.LonLatOf(*point)));
         } else if (const auto profile = exchange::ParseProfileRequest(line)) {
@@ -758,8 +784,8 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
         return error->kind == ConversionError::Kind::NotRecognised ? exchange::ExitNotRecognised
                                                                    : exchange::ExitFailed;
     }
-    const std::optional<SharedGrid> grid = MapShared(cellsDescriptor);
-    if (!grid) {
+    const std::optional<SharedSlots> shared = MapShared(cellsDescriptor);
+    if (!shared) {
         std::fprintf(stderr,
                      "elevation-convert: the memory shared with the viewer cannot be "
                      "used\n");
@@ -769,7 +795,7 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
     auto& warnings = raster.facts.warnings;
     warnings.insert(warnings.begin(), gaps.begin(), gaps.end());
     SayFacts(out, raster.facts);
-    AnswerRequests(raster, *grid, in, out);
+    AnswerRequests(raster, *shared, in, out);
     return exchange::ExitDone;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "data/ElevationScale.h"
@@ -38,27 +39,42 @@ inline constexpr std::uint8_t CellHasData = 1;
 inline constexpr std::uint8_t CellHasNoData = 0;
 
 // The elevation grid: cell (x, y) by value, or all the cells at once in storage order, and
-// whether each holds data.
+// whether each holds data. Its cells are its own, or lent (Lend): memory held elsewhere, kept
+// alive by a keeper, that the grid reads without a copy until anything writes into the grid,
+// which first takes a copy of its own. A copy of the grid is always its own.
 class ElevationGridCells {
   public:
     ElevationGridCells() { hasData_.fill(CellHasData); }
+    ElevationGridCells(const ElevationGridCells& other) { *this = other; }
+    ElevationGridCells& operator=(const ElevationGridCells& other);
+    ~ElevationGridCells() = default;
 
-    std::int32_t operator()(int x, int y) const { return cells_[CellIndex(x, y)]; }
-    bool HasData(int x, int y) const { return hasData_[CellIndex(x, y)] != CellHasNoData; }
+    std::int32_t operator()(int x, int y) const { return cellsRead_[CellIndex(x, y)]; }
+    bool HasData(int x, int y) const { return flagsRead_[CellIndex(x, y)] != CellHasNoData; }
     bool AllHaveData() const { return allHaveData_; }
     // A cell with data.
-    void Set(int x, int y, std::int32_t value) { cells_[CellIndex(x, y)] = value; }
+    void Set(int x, int y, std::int32_t value) {
+        Own();
+        cells_[CellIndex(x, y)] = value;
+    }
     // A cell without data: 0, flagged.
     void SetNoData(int x, int y) {
+        Own();
         cells_[CellIndex(x, y)] = 0;
         hasData_[CellIndex(x, y)] = CellHasNoData;
         allHaveData_ = false;
     }
-    std::span<const std::int32_t, GridCellCount> Cells() const { return cells_; }
-    std::span<const std::uint8_t, GridCellCount> DataFlags() const { return hasData_; }
+    std::span<const std::int32_t, GridCellCount> Cells() const {
+        return std::span<const std::int32_t, GridCellCount>(cellsRead_, GridCellCount);
+    }
+    std::span<const std::uint8_t, GridCellCount> DataFlags() const {
+        return std::span<const std::uint8_t, GridCellCount>(flagsRead_, GridCellCount);
+    }
     // Every cell to be written at once, all of them with data (a grid file's).
     std::span<std::int32_t, GridCellCount> Overwrite() {
-        if (!allHaveData_) {
+        const bool wasLent = Lent();
+        Forget();
+        if (wasLent || !allHaveData_) {
             hasData_.fill(CellHasData);
             allHaveData_ = true;
         }
@@ -66,11 +82,28 @@ class ElevationGridCells {
     }
     // Every cell and its flag at once (a raster's view); a cell without data must hold 0.
     void Assign(std::span<const std::int32_t> cells, std::span<const std::uint8_t> hasData);
+    // Every cell and its flag read from memory held elsewhere, without a copy, for as long as
+    // `keeper` lives and nothing writes into the grid. Whoever lends must not change the memory
+    // while the grid holds the keeper (its use count tells).
+    void Lend(std::span<const std::int32_t, GridCellCount> cells,
+              std::span<const std::uint8_t, GridCellCount> hasData,
+              std::shared_ptr<const void> keeper);
+    // Whether the grid reads lent memory.
+    bool Lent() const { return keeper_ != nullptr; }
 
   private:
+    // Takes a copy of lent cells, so that the grid can be written.
+    void Own();
+    // Drops lent cells without a copy (every cell is about to be written).
+    void Forget();
+
     std::array<std::int32_t, GridCellCount> cells_{};
     std::array<std::uint8_t, GridCellCount> hasData_{};
     bool allHaveData_ = true;
+    // What the grid reads: its own arrays, or the lent memory.
+    const std::int32_t* cellsRead_ = cells_.data();
+    const std::uint8_t* flagsRead_ = hasData_.data();
+    std::shared_ptr<const void> keeper_;
 };
 
 // All the state the commands share. The program holds one for its whole run; a test makes a

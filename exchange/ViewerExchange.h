@@ -93,6 +93,13 @@
 // The pixels without data are those a view leaves without data. The child reads the whole
 // raster before it answers anything asked after the range, so the viewer asks once, after
 // its first picture, and takes the answer whenever it comes.
+// The shared memory may hold up to SharedSlots grids one after another, SharedBytes(COUNT)
+// bytes each (a slot). A view may then be asked for as
+//     view LEFT TOP ACROSS DOWN COLUMNS ROWS CELLS PREVIEW
+// where CELLS and PREVIEW are slots: the child writes the view's cells into slot CELLS and a
+// preview into slot PREVIEW, and no other slot, so that the viewer may draw from a third slot
+// while the child writes. A request without slots is answered in slot 0, its preview too (the
+// child then writes the view's cells over the preview only once they are complete).
 // The child ends when its standard input closes.
 
 #include <array>
@@ -126,6 +133,14 @@ inline constexpr std::uint8_t NoDataFlag = 0;
 // The shared memory's size for `cells` cells: the values, then a flag for each.
 constexpr std::int64_t SharedBytes(std::int64_t cells) {
     return cells * static_cast<std::int64_t>(sizeof(std::int32_t) + sizeof(std::uint8_t));
+}
+
+// The most grids the shared memory holds (see above); the viewer shows one of them while the
+// child writes the others.
+inline constexpr int SharedSlots = 3;
+// Where slot `slot` starts in a shared memory of grids of `cells` cells.
+constexpr std::int64_t SlotOffset(int slot, std::int64_t cells) {
+    return slot * SharedBytes(cells);
 }
 
 using GeoTransform = std::array<double, 6>;
@@ -318,6 +333,18 @@ std::optional<ProfileRequest> ParseProfileRequest(std::string_view line);
 std::string PixelRequestLine(const RasterPixel& pixel);
 std::string PixelValueLine(const RasterPixel& pixel, std::optional<double> value);
 std::optional<RasterPixel> ParsePixelRequest(std::string_view line);
+
+// A view request that names the slots the child writes: its cells and its preview.
+struct SlottedView {
+    ViewRequest view;
+    int cellsSlot = 0;
+    int previewSlot = 0;
+    bool operator==(const SlottedView&) const = default;
+};
+std::string SlottedViewRequestLine(const SlottedView& request);
+// A view request with or without slots (then both 0); slots run 0..SharedSlots - 1.
+std::optional<SlottedView> ParseSlottedViewRequest(std::string_view line, int mostColumns,
+                                                   int mostRows);
 
 // The quick first picture of a view, before its `cells` line.
 std::string PreviewLine(std::int64_t count);

@@ -27,7 +27,8 @@ namespace window {
 namespace {
 
 constexpr char kProgram[] = "elevation-convert";
-constexpr auto kSharedBytes = static_cast<std::size_t>(exchange::SharedBytes(data::GridCellCount));
+constexpr auto kSlotBytes = static_cast<std::size_t>(exchange::SharedBytes(data::GridCellCount));
+constexpr std::size_t kSharedBytes = kSlotBytes * exchange::SharedSlots;
 // The child's flags go into the grid as they are.
 static_assert(exchange::DataFlag == data::CellHasData &&
               exchange::NoDataFlag == data::CellHasNoData);
@@ -136,8 +137,7 @@ RasterSession::~RasterSession() {
         process_->kill();
         process_->waitForFinished(-1);
     }
-    if (sharedCells_ != nullptr) {
-        ::munmap(sharedCells_, kSharedBytes);
+    if (cellsDescriptor_ >= 0) {
         ::close(cellsDescriptor_);
     }
 }
@@ -146,7 +146,7 @@ RasterSession::~RasterSession() {
 // remove however either program ends. Sealed at its size before any child starts, so that a
 // child cannot shrink it under the viewer's reads.
 bool RasterSession::ShareCells() {
-    if (sharedCells_ != nullptr) {
+    if (shared_ != nullptr) {
         return true;
     }
     cellsDescriptor_ = ::memfd_create("elevation-viewer-cells", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -164,7 +164,14 @@ bool RasterSession::ShareCells() {
         cellsDescriptor_ = -1;
         return false;
     }
-    sharedCells_ = static_cast<std::int32_t*>(memory);
+    shared_ = std::shared_ptr<std::byte>(static_cast<std::byte*>(memory),
+                                         [](std::byte* mapped) { ::munmap(mapped, kSharedBytes); });
+    for (std::size_t slot = 0; slot < slotKeepers_.size(); ++slot) {
+        // A control block of its own for each slot, whose count says who shows it; each keeps
+        // the whole mapping.
+        slotKeepers_[slot] = std::shared_ptr<const void>(SlotCells(static_cast<int>(slot)),
+                                                         [mapping = shared_](const void*) {});
+    }
     return true;
 }
 
@@ -259,19 +266,45 @@ RasterSession::Outcome RasterSession::ReadView(const exchange::ViewRequest& view
 
 RasterSession::Outcome RasterSession::ReadView(const exchange::ViewRequest& view,
                                                data::ElevationGridCells& grid,
-                                               PreviewListener preview) {
+                                               PreviewListener preview, Delivery delivery) {
     preview_ = std::move(preview);
-    const Outcome outcome = ReadCells(view, grid);
+    const Outcome outcome = ReadCells(view, grid, delivery);
     preview_ = {};
     return outcome;
 }
 
+// Two slots that no grid shows, for the view's cells and its preview; nothing when fewer are
+// free (one grid a session lends to leaves two of three).
+std::optional<exchange::SlottedView> RasterSession::InFreeSlots(
+    const exchange::ViewRequest& view) const {
+    std::vector<int> free;
+    for (std::size_t slot = 0; slot < slotKeepers_.size(); ++slot) {
+        if (slotKeepers_[slot].use_count() == 1) {
+            free.push_back(static_cast<int>(slot));
+        }
+    }
+    if (free.size() < 2) {
+        return std::nullopt;
+    }
+    return exchange::SlottedView{view, free[0], free[1]};
+}
+
 RasterSession::Outcome RasterSession::ReadCells(const exchange::ViewRequest& view,
-                                                data::ElevationGridCells& grid) {
+                                                data::ElevationGridCells& grid, Delivery delivery) {
     if (const Outcome started = Start(); started.kind != Outcome::Kind::Done) {
         return started;
     }
-    process_->write(QByteArray::fromStdString(exchange::ViewRequestLine(view) + '\n'));
+    const auto slotted = InFreeSlots(view);
+    if (!slotted) {
+        return {Outcome::Kind::Failed,
+                QStringLiteral("every grid shared with the converter is still shown")};
+    }
+    previewSlot_ = slotted->previewSlot;
+    // Held until the answer is taken: a view asked for meanwhile (from a handler run by the
+    // wait) writes into other slots, or is refused.
+    const std::array reserved{slotKeepers_[static_cast<std::size_t>(slotted->cellsSlot)],
+                              slotKeepers_[static_cast<std::size_t>(slotted->previewSlot)]};
+    process_->write(QByteArray::fromStdString(exchange::SlottedViewRequestLine(*slotted) + '\n'));
     const Outcome outcome = Wait(Awaiting::Cells);
     if (outcome.kind == Outcome::Kind::Done && !SharedMemoryWhole()) {
         Cancel();
@@ -279,11 +312,18 @@ RasterSession::Outcome RasterSession::ReadCells(const exchange::ViewRequest& vie
                 QStringLiteral("the converter changed the size of the memory it shares with the "
                                "viewer, and was ended")};
     }
-    if (outcome.kind == Outcome::Kind::Done) {
-        const auto* flags =
-            reinterpret_cast<const std::uint8_t*>(sharedCells_ + data::GridCellCount);
-        grid.Assign(std::span(sharedCells_, data::GridCellCount),
-                    std::span(flags, data::GridCellCount));
+    if (outcome.kind != Outcome::Kind::Done) {
+        return outcome;
+    }
+    const int slot = slotted->cellsSlot;
+    const std::span<const std::int32_t, data::GridCellCount> cells(SlotCells(slot),
+                                                                   data::GridCellCount);
+    const std::span<const std::uint8_t, data::GridCellCount> flags(SlotFlags(slot),
+                                                                   data::GridCellCount);
+    if (delivery == Delivery::Lent) {
+        grid.Lend(cells, flags, slotKeepers_[static_cast<std::size_t>(slot)]);
+    } else {
+        grid.Assign(cells, flags);
     }
     return outcome;
 }
@@ -508,19 +548,28 @@ void RasterSession::TakeLine(const QByteArray& line) {
         *parsed);
 }
 
-// The first picture is copied at once: the child writes the view's own cells over it next.
-// One that comes unasked, or with a count or memory not the grid's, is passed over.
+// The first picture is copied: the child writes the view's own cells into another slot, and
+// nothing into this one until the next view. One that comes unasked, or with a count or memory
+// not the grid's, is passed over.
 void RasterSession::TakePreview(std::int64_t count) {
     if (!preview_ || awaiting_ != Awaiting::Cells || count != data::GridCellCount ||
         !SharedMemoryWhole()) {
         return;
     }
     auto cells = std::make_unique<data::ElevationGridCells>();
-    const auto* flags = reinterpret_cast<const std::uint8_t*>(sharedCells_ + data::GridCellCount);
-    cells->Assign(std::span(sharedCells_, data::GridCellCount),
-                  std::span(flags, data::GridCellCount));
+    cells->Assign(std::span(SlotCells(previewSlot_), data::GridCellCount),
+                  std::span(SlotFlags(previewSlot_), data::GridCellCount));
     const PreviewListener listener = preview_;  // a view read inside it may replace preview_
     listener(*cells);
+}
+
+const std::int32_t* RasterSession::SlotCells(int slot) const {
+    return reinterpret_cast<const std::int32_t*>(shared_.get() +
+                                                 exchange::SlotOffset(slot, data::GridCellCount));
+}
+
+const std::uint8_t* RasterSession::SlotFlags(int slot) const {
+    return reinterpret_cast<const std::uint8_t*>(SlotCells(slot) + data::GridCellCount);
 }
 
 void RasterSession::ShowProgress(int permille) {

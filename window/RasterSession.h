@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -90,9 +91,12 @@ class RasterSession {
     // Called with a quick first picture of a view, when the child sends one before the view's
     // own cells: each cell the pixel nearest its centre, for showing only until they come.
     using PreviewListener = std::function<void(const data::ElevationGridCells&)>;
+    // How a view's cells reach the grid: copied, or lent (the grid reads the shared memory the
+    // child wrote them into, which no child writes again while the grid keeps them).
+    enum class Delivery { Copied, Lent };
     // The same, with `preview` called for each first picture the child sends on the way.
     Outcome ReadView(const exchange::ViewRequest& view, data::ElevationGridCells& grid,
-                     PreviewListener preview);
+                     PreviewListener preview, Delivery delivery = Delivery::Copied);
     // Asks the running child where `point` (in the raster's coordinate system) lies in
     // longitude and latitude; the answer goes to the place listener when it comes. False, and
     // nothing asked, when no child runs (none is started for it) or the point is not finite.
@@ -127,13 +131,17 @@ class RasterSession {
     enum class Awaiting { Nothing, Facts, Cells, Profile };
 
     std::optional<Outcome> Launch();
-    Outcome ReadCells(const exchange::ViewRequest& view, data::ElevationGridCells& grid);
+    Outcome ReadCells(const exchange::ViewRequest& view, data::ElevationGridCells& grid,
+                      Delivery delivery);
+    std::optional<exchange::SlottedView> InFreeSlots(const exchange::ViewRequest& view) const;
     bool ShareCells();
     bool SharedMemoryWhole() const;
     Outcome Wait(Awaiting awaiting);
     void TakeOutput();
     void TakeLine(const QByteArray& line);
     void TakePreview(std::int64_t count);
+    const std::int32_t* SlotCells(int slot) const;
+    const std::uint8_t* SlotFlags(int slot) const;
     void ShowProgress(int permille);
     Outcome Ended();
     void AnswerPlace(const PlaceAnswer& answer);
@@ -158,10 +166,15 @@ class RasterSession {
     std::function<void(const PixelAnswer&)> pixelListener_;
     std::deque<exchange::RasterPixel> pixelsAsked_;
     std::function<void(const exchange::RangeAnswer&)> rangeListener_;
-    // The memory the child writes a view's cells into, the grid's size, and their data flags
-    // after them.
+    // The memory the child writes a view's cells into: exchange::SharedSlots grids, each the
+    // grid's cells and their data flags after them. Unmapped when the session and every grid
+    // lent a slot of it have let it go.
     int cellsDescriptor_ = -1;
-    std::int32_t* sharedCells_ = nullptr;
+    std::shared_ptr<std::byte> shared_;
+    // A keeper for each slot: a grid lent the slot holds a copy, so that a use count above one
+    // says the slot is shown and no child may write into it.
+    std::array<std::shared_ptr<const void>, exchange::SharedSlots> slotKeepers_;
+    int previewSlot_ = 0;  // where the view being read puts its preview
     QElapsedTimer waited_;
     PreviewListener preview_;  // for the view being read
 };

@@ -155,6 +155,45 @@ class ViewPreviewTest : public QObject {
         QVERIFY2(!cellsWrong, qPrintable(cellsWrong.value_or(QString())));
     }
 
+    // A grid lent the cells of a view draws from the memory shared with the child: the views
+    // read after it, their first pictures too, go to other grids of that memory and leave its
+    // cells as they were. With two grids lent, a third view has nowhere to go and is refused
+    // until one of them takes its own copy.
+    void lentCellsStayWhileOtherViewsAreRead() {
+        using Kind = window::RasterSession::Outcome::Kind;
+        using Delivery = window::RasterSession::Delivery;
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), raster_, progress);
+        QCOMPARE(session.Start().kind, Kind::Done);
+        const exchange::ViewRequest whole = origin::WholeView(session.Facts());
+        const exchange::ViewRequest corner{0, 0, 1, 1, data::GridColumns, data::GridRows};
+        auto shown = std::make_unique<data::ElevationGridCells>();
+        QCOMPARE(session.ReadView(whole, *shown, {}, Delivery::Lent).kind, Kind::Done);
+        QVERIFY(shown->Lent());
+        const auto averaged = GdalCells(raster_, whole, GRIORA_Average);
+        auto other = std::make_unique<data::ElevationGridCells>();
+        int previews = 0;
+        const auto countPreview = [&](const data::ElevationGridCells&) { ++previews; };
+        for (const auto& view : {corner, whole, corner}) {
+            QCOMPARE(session.ReadView(view, *other, countPreview).kind, Kind::Done);
+            QVERIFY(!other->Lent());
+        }
+        QCOMPARE(previews, 1);
+        QCOMPARE(session.ReadView(corner, *other, {}, Delivery::Lent).kind, Kind::Done);
+        QVERIFY(other->Cells().data() != shown->Cells().data());
+        const auto cornerCells = GdalCells(raster_, corner, GRIORA_NearestNeighbour);
+        const auto otherWrong = FirstDifference(*other, *cornerCells);
+        QVERIFY2(!otherWrong, qPrintable(otherWrong.value_or(QString())));
+        auto third = std::make_unique<data::ElevationGridCells>();
+        QCOMPARE(session.ReadView(whole, *third).kind, Kind::Failed);
+        const auto shownWrong = FirstDifference(*shown, *averaged);
+        QVERIFY2(!shownWrong, qPrintable(shownWrong.value_or(QString())));
+        other->Set(0, 0, 1);  // its own copy now: its grid is free again
+        QCOMPARE(session.ReadView(whole, *third).kind, Kind::Done);
+        const auto stillWrong = FirstDifference(*shown, *averaged);
+        QVERIFY2(!stillWrong, qPrintable(stillWrong.value_or(QString())));
+    }
+
     // While the first picture shows, the cells the readout reads, the statistics and the place
     // of the cells are still those held before the Open; after it, the averaged cells are held.
     void stateWaitsForAveragedCells() {
