@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "converter/CellTranspose.h"
 #include "converter/ExactPixel.h"
 #include "converter/FolderBoundFiles.h"
 #include "converter/ProfileSampler.h"
@@ -176,10 +177,14 @@ std::variant<OpenRaster, ConversionError> Open(const std::string& source,
     return raster;
 }
 
-void SayLine(std::FILE* out, const std::string& line) {
+// A line, handed to the viewer at once unless `flush` is false (then with the next line that
+// is).
+void SayLine(std::FILE* out, const std::string& line, bool flush = true) {
     std::fputs(line.c_str(), out);
     std::fputc('\n', out);
-    std::fflush(out);
+    if (flush) {
+        std::fflush(out);
+    }
 }
 
 void SayFacts(std::FILE* out, const exchange::RasterFacts& facts) {
@@ -384,61 +389,6 @@ void ConvertValues(const std::vector<double>& values, const BandMeaning& meaning
     }
 }
 
-// The whole numbers that NoData::Holds takes for no data, for a band read as whole numbers:
-// its value, and the value in single precision, where each is whole. The test is then two
-// integer comparisons, inlined, where the double one was a call per cell.
-class WholeNoData {
-  public:
-    explicit WholeNoData(const NoData& noData) {
-        const double candidates[] = {
-            noData.value, static_cast<float>(std::clamp(noData.value, -static_cast<double>(FLT_MAX),
-                                                        static_cast<double>(FLT_MAX)))};
-        for (const double candidate : candidates) {
-            if (noData.declared && std::isfinite(candidate) && candidate == std::floor(candidate) &&
-                candidate >= std::numeric_limits<std::int32_t>::min() &&
-                candidate <= std::numeric_limits<std::int32_t>::max()) {
-                (any_ ? second_ : first_) = static_cast<std::int32_t>(candidate);
-                second_ = any_ ? second_ : first_;
-                any_ = true;
-            }
-        }
-    }
-    // Whether some value of the band can be no data.
-    bool Any() const { return any_; }
-    bool Holds(std::int32_t v) const { return v == first_ || v == second_; }
-
-  private:
-    bool any_ = false;
-    std::int32_t first_ = 0;
-    std::int32_t second_ = 0;
-};
-
-// A block of values read row by row put into the grid's order, column by column, each with its
-// flag: the band's no-data value becomes 0 without data. The block is walked in tiles that stay
-// in the cache both ways.
-void TransposeWithFlags(const std::int32_t* rowOrder, int columns, int rows,
-                        const WholeNoData& noData, const SharedGrid& grid) {
-    constexpr int kTile = 64;
-    const bool any = noData.Any();
-    for (int top = 0; top < rows; top += kTile) {
-        const int bottom = std::min(top + kTile, rows);
-        for (int left = 0; left < columns; left += kTile) {
-            const int right = std::min(left + kTile, columns);
-            for (int x = left; x < right; ++x) {
-                std::int32_t* const cells = grid.cells + data::CellIndex(x, 0);
-                std::uint8_t* const flags = grid.flags + data::CellIndex(x, 0);
-                const std::int32_t* from = rowOrder + x;
-                for (int y = top; y < bottom; ++y) {
-                    const std::int32_t value = from[static_cast<std::ptrdiff_t>(y) * columns];
-                    const bool none = any && noData.Holds(value);
-                    cells[y] = none ? 0 : value;
-                    flags[y] = none ? exchange::NoDataFlag : exchange::DataFlag;
-                }
-            }
-        }
-    }
-}
-
 // A view of whole numbers read one pixel a cell, or the nearest pixel of each: one read in
 // GDAL's own row order (no strips: the view holds at most the grid's cells), then turned into
 // the grid's order.
@@ -452,7 +402,8 @@ bool ReadWholeNumbers(GDALRasterBandH band, const BandMeaning& meaning,
                     InRowOrder(rowOrder.data(), GDT_Int32, view.columns))) {
         return false;
     }
-    TransposeWithFlags(rowOrder.data(), view.columns, view.rows, WholeNoData(meaning.noData), grid);
+    TransposeWithFlags(rowOrder.data(), view.columns, view.rows, WholeNoData(meaning.noData),
+                       data::GridRows, grid.cells, grid.flags);
     progress(1);
     return true;
 }
@@ -623,7 +574,9 @@ void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view,
         const int permille = static_cast<int>(done * exchange::ProgressScale);
         if (permille != shown) {
             shown = permille;
-            SayLine(out, exchange::ProgressLine(permille));
+            // The whole read done goes with the answer that follows it: one wake of the viewer
+            // where a quick view would cost two.
+            SayLine(out, exchange::ProgressLine(permille), permille < exchange::ProgressScale);
         }
     };
     const bool previewed = WantsPreview(view) && SayPreview(raster, view, preview, out);
