@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "converter/CellTranspose.h"
+#include "converter/ChildWarmth.h"
 #include "converter/ExactPixel.h"
 #include "converter/FolderBoundFiles.h"
 #include "converter/ProfileSampler.h"
@@ -37,6 +38,10 @@
 
 namespace converter {
 namespace {
+
+// The heap made present for the first views' blocks and buffers (ChildWarmth.h): a full
+// resolution view of a one-degree tile reads about 4 MB of blocks.
+constexpr std::size_t kHeapForViews = std::size_t{16} << 20;
 
 // Whether GDAL ran out of memory since the last reset: its message then names a number of
 // bytes, which says less to a person than that the raster is too large.
@@ -648,6 +653,7 @@ std::optional<SharedSlots> MapShared(int descriptor) {
         shared.grids.push_back(
             {cells, reinterpret_cast<std::uint8_t*>(cells + data::GridCellCount)});
     }
+    PopulateForWriting(memory, slots * kSlotBytes);
     return shared;
 }
 
@@ -674,8 +680,9 @@ void AnswerRange(const OpenRaster& raster, std::FILE* out) {
 void AnswerRequests(const OpenRaster& raster, const SharedSlots& shared, std::FILE* in,
                     std::FILE* out) {
     LonLatFinder places(GDALGetSpatialRef(static_cast<GDALDatasetH>(raster.dataset.get())));
-    ProfileSampler profiles(static_cast<GDALDatasetH>(raster.dataset.get()), raster.facts,
-                            raster.southUp);
+    // Made at the first profile asked for: its ellipsoid may take PROJ's database, which the
+    // first view of a freshly opened raster must not wait for.
+    std::optional<ProfileSampler> profiles;
     // A profile's answer runs to hundreds of kilobytes: a wider pipe takes it in one go instead
     // of waking the viewer for every 64 KB. Where the system refuses, the pipe stays as it is.
     ::fcntl(::fileno(out), F_SETPIPE_SZ, 1 << 20);
@@ -690,7 +697,11 @@ void AnswerRequests(const OpenRaster& raster, const SharedSlots& shared, std::FI
         } else if (const auto point = exchange::ParsePlaceRequest(line)) {
             SayLine(out, exchange::PlacedLine(*point, places.LonLatOf(*point)));
         } else if (const auto profile = exchange::ParseProfileRequest(line)) {
-            SayLine(out, profiles.Answer(*profile));
+            if (!profiles) {
+                profiles.emplace(static_cast<GDALDatasetH>(raster.dataset.get()), raster.facts,
+                                 raster.southUp);
+            }
+            SayLine(out, profiles->Answer(*profile));
         } else if (const auto pixel = exchange::ParsePixelRequest(line)) {
             SayLine(out, exchange::PixelValueLine(
                              *pixel, ExactPixelValue(raster.band, raster.southUp, *pixel)));
@@ -719,6 +730,10 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
     // its raster's choice does long before: this reads only the system's own files, and nothing
     // a raster names is opened before the sandbox is in place.
     PrepareGdal();
+    PopulateHeap(kHeapForViews);
+    // Mapped, and its pages made present, while the name is awaited too; told only after the
+    // open, as before.
+    const std::optional<SharedSlots> shared = MapShared(cellsDescriptor);
     CPLSetErrorHandler(RecordOutOfMemory);
     RestrictGdalForUntrustedRasters();
     const std::string source = named == exchange::SourceOnInput ? SourceFromInput(in) : named;
@@ -737,7 +752,6 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
         return error->kind == ConversionError::Kind::NotRecognised ? exchange::ExitNotRecognised
                                                                    : exchange::ExitFailed;
     }
-    const std::optional<SharedSlots> shared = MapShared(cellsDescriptor);
     if (!shared) {
         std::fprintf(stderr,
                      "elevation-convert: the memory shared with the viewer cannot be "

@@ -154,11 +154,11 @@ bool RasterSession::ShareCells() {
         return false;
     }
     constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
-    void* memory =
-        ::ftruncate(cellsDescriptor_, kSharedBytes) == 0 &&
-                ::fcntl(cellsDescriptor_, F_ADD_SEALS, kSeals) == 0
-            ? ::mmap(nullptr, kSharedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, cellsDescriptor_, 0)
-            : MAP_FAILED;
+    void* memory = ::ftruncate(cellsDescriptor_, kSharedBytes) == 0 &&
+                           ::fcntl(cellsDescriptor_, F_ADD_SEALS, kSeals) == 0
+                       ? ::mmap(nullptr, kSharedBytes, PROT_READ | PROT_WRITE,
+                                MAP_SHARED | MAP_POPULATE, cellsDescriptor_, 0)
+                       : MAP_FAILED;
     if (memory == MAP_FAILED) {
         ::close(cellsDescriptor_);
         cellsDescriptor_ = -1;
