@@ -3,7 +3,8 @@
 // The exchange between the viewer and the converter child that keeps a raster open for it.
 // Both programs use this header and nothing else to speak to each other; it holds no GDAL.
 //
-// The viewer makes a shared memory for the grid (SharedBytes(GridCellCount) bytes) and starts
+// The viewer makes a shared memory for the grids (SharedSlots grids of SharedBytes(GridCellCount)
+// bytes, see the slots below) and starts
 // `elevation-convert --cells-fd N --for-viewer SOURCE` with that memory's descriptor N open.
 // SOURCE "-" (SourceOnInput) means that the source's name comes first on the standard input,
 // as the bytes of the name and a NUL: a name is any bytes but NUL, which an argument handed
