@@ -11,10 +11,12 @@ namespace converter {
 
 void PopulateHeap(std::size_t bytes) {
     const auto most = static_cast<int>(bytes);
-    // Blocks up to `bytes` from the heap, and the heap's top kept when they are freed: a tile of
-    // 256 x 256 Int16 pixels would otherwise be mapped and unmapped for itself each time.
-    mallopt(M_MMAP_THRESHOLD, most);
-    mallopt(M_TRIM_THRESHOLD, 2 * most);
+    // Blocks up to twice `bytes` from the heap (the chunk below too: one of the threshold's size
+    // would be mapped apart, and given back when freed), and the heap's top kept when they are
+    // freed: a tile of 256 x 256 Int16 pixels would otherwise be mapped and unmapped for itself
+    // each time.
+    mallopt(M_MMAP_THRESHOLD, 2 * most);
+    mallopt(M_TRIM_THRESHOLD, 4 * most);
     void* chunk = std::malloc(bytes);
     if (chunk != nullptr) {
         PopulateForWriting(chunk, bytes);

@@ -11,8 +11,8 @@
 namespace converter {
 
 // The heap that GDAL's block cache and the views' buffers take from: `bytes` of it populated
-// and kept when freed, and blocks of any size up to that taken from it rather than mapped
-// apart.
+// and kept when freed, and blocks of up to twice that taken from it rather than mapped apart.
+// At most 16 MB: glibc maps apart any block above 32 MB.
 void PopulateHeap(std::size_t bytes);
 
 // The pages of `bytes` at `memory` made present for writing, their contents unchanged. Nothing
