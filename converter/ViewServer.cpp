@@ -23,6 +23,8 @@
 #include <variant>
 #include <vector>
 
+#include "converter/CellTranspose.h"
+#include "converter/ChildWarmth.h"
 #include "converter/ExactPixel.h"
 #include "converter/FolderBoundFiles.h"
 #include "converter/ProfileSampler.h"
@@ -40,6 +42,10 @@
 
 namespace converter {
 namespace {
+
+// The heap made present for the first views' blocks and buffers (ChildWarmth.h): a full
+// resolution view of a one-degree tile reads about 4 MB of blocks.
+constexpr std::size_t kHeapForViews = std::size_t{16} << 20;
 
 // Whether GDAL ran out of memory since the last reset: its message then names a number of
 // bytes, which says less to a person than that the raster is too large.
@@ -184,10 +190,14 @@ std::variant<OpenRaster, ConversionError> Open(const std::string& source,
     return raster;
 }
 
-void SayLine(std::FILE* out, const std::string& line) {
+// A line, handed to the viewer at once unless `flush` is false (then with the next line that
+// is).
+void SayLine(std::FILE* out, const std::string& line, bool flush = true) {
     std::fputs(line.c_str(), out);
     std::fputc('\n', out);
-    std::fflush(out);
+    if (flush) {
+        std::fflush(out);
+    }
 }
 
 void SayFacts(std::FILE* out, const exchange::RasterFacts& facts) {
@@ -363,7 +373,6 @@ bool ReadsAsCells(GDALRasterBandH band, const BandMeaning& meaning,
 struct SharedGrid {
     std::int32_t* cells;
     std::uint8_t* flags;
-    std::span<double> profile;  // empty when the memory has no room for a profile
 };
 
 // A value read in double precision as the grid holds it, or nothing for no data.
@@ -393,61 +402,6 @@ void ConvertValues(const std::vector<double>& values, const BandMeaning& meaning
     }
 }
 
-// The whole numbers that NoData::Holds takes for no data, for a band read as whole numbers:
-// its value, and the value in single precision, where each is whole. The test is then two
-// integer comparisons, inlined, where the double one was a call per cell.
-class WholeNoData {
-  public:
-    explicit WholeNoData(const NoData& noData) {
-        const double candidates[] = {
-            noData.value, static_cast<float>(std::clamp(noData.value, -static_cast<double>(FLT_MAX),
-                                                        static_cast<double>(FLT_MAX)))};
-        for (const double candidate : candidates) {
-            if (noData.declared && std::isfinite(candidate) && candidate == std::floor(candidate) &&
-                candidate >= std::numeric_limits<std::int32_t>::min() &&
-                candidate <= std::numeric_limits<std::int32_t>::max()) {
-                (any_ ? second_ : first_) = static_cast<std::int32_t>(candidate);
-                second_ = any_ ? second_ : first_;
-                any_ = true;
-            }
-        }
-    }
-    // Whether some value of the band can be no data.
-    bool Any() const { return any_; }
-    bool Holds(std::int32_t v) const { return v == first_ || v == second_; }
-
-  private:
-    bool any_ = false;
-    std::int32_t first_ = 0;
-    std::int32_t second_ = 0;
-};
-
-// A block of values read row by row put into the grid's order, column by column, each with its
-// flag: the band's no-data value becomes 0 without data. The block is walked in tiles that stay
-// in the cache both ways.
-void TransposeWithFlags(const std::int32_t* rowOrder, int columns, int rows,
-                        const WholeNoData& noData, const SharedGrid& grid) {
-    constexpr int kTile = 64;
-    const bool any = noData.Any();
-    for (int top = 0; top < rows; top += kTile) {
-        const int bottom = std::min(top + kTile, rows);
-        for (int left = 0; left < columns; left += kTile) {
-            const int right = std::min(left + kTile, columns);
-            for (int x = left; x < right; ++x) {
-                std::int32_t* const cells = grid.cells + data::CellIndex(x, 0);
-                std::uint8_t* const flags = grid.flags + data::CellIndex(x, 0);
-                const std::int32_t* from = rowOrder + x;
-                for (int y = top; y < bottom; ++y) {
-                    const std::int32_t value = from[static_cast<std::ptrdiff_t>(y) * columns];
-                    const bool none = any && noData.Holds(value);
-                    cells[y] = none ? 0 : value;
-                    flags[y] = none ? exchange::NoDataFlag : exchange::DataFlag;
-                }
-            }
-        }
-    }
-}
-
 // A view of whole numbers read one pixel a cell, or the nearest pixel of each: one read in
 // GDAL's own row order (no strips: the view holds at most the grid's cells), then turned into
 // the grid's order.
@@ -461,7 +415,8 @@ bool ReadWholeNumbers(GDALRasterBandH band, const BandMeaning& meaning,
                     InRowOrder(rowOrder.data(), GDT_Int32, view.columns))) {
         return false;
     }
-    TransposeWithFlags(rowOrder.data(), view.columns, view.rows, WholeNoData(meaning.noData), grid);
+    TransposeWithFlags(rowOrder.data(), view.columns, view.rows, WholeNoData(meaning.noData),
+                       data::GridRows, grid.cells, grid.flags);
     progress(1);
     return true;
 }
@@ -637,80 +592,112 @@ bool SummedQuickly(const OpenRaster& raster, exchange::ViewRequest view) {
     return SumsGiveAverages(raster.band, view);
 }
 
-void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view, const SharedGrid& grid,
-                std::FILE* out) {
+// The view's cells into `cells`, its preview (if any) into `preview`. When both are the same
+// grid, the viewer may still be copying the preview: the cells are read aside then and written
+// over it only once they are all there. In grids of their own, nothing is written twice.
+void AnswerView(const OpenRaster& raster, const exchange::ViewRequest& view,
+                const SharedGrid& cells, const SharedGrid& preview, std::FILE* out) {
     int shown = -1;
     const auto progress = [&](double done) {
         const int permille = static_cast<int>(done * exchange::ProgressScale);
         if (permille != shown) {
             shown = permille;
-            SayLine(out, exchange::ProgressLine(permille));
+            // The whole read done goes with the answer that follows it: one wake of the viewer
+            // where a quick view would cost two.
+            SayLine(out, exchange::ProgressLine(permille), permille < exchange::ProgressScale);
         }
     };
-    if (zoomMemory.Recall(view, grid.cells, grid.flags)) {
+    if (zoomMemory.Recall(view, cells.cells, cells.flags)) {
         SayLine(out, exchange::CellsLine(data::GridCellCount));
         return;
     }
-    const bool previewed =
-        WantsPreview(view) && !SummedQuickly(raster, view) && SayPreview(raster, view, grid, out);
-    // After a preview the viewer may still be copying it: the view's own cells are read aside
-    // and written over it only once they are all there.
+    const bool previewed = WantsPreview(view) && !SummedQuickly(raster, view) &&
+                           SayPreview(raster, view, preview, out);
+    const bool staging = previewed && preview.cells == cells.cells;
     StagedGrid staged;
-    if (previewed) {
+    if (staging) {
         staged.cells.resize(static_cast<std::size_t>(data::GridCellCount));
         staged.flags.resize(static_cast<std::size_t>(data::GridCellCount));
     }
     const SharedGrid target =
-        previewed ? SharedGrid{staged.cells.data(), staged.flags.data(), {}} : grid;
+        staging ? SharedGrid{staged.cells.data(), staged.flags.data()} : cells;
     CPLErrorReset();
     outOfMemory = false;
     if (!ReadView(raster, view, progress, target)) {
         SayLine(out, exchange::FailedLine(ReadFailure()));
         return;
     }
-    if (previewed) {
-        std::copy(staged.cells.begin(), staged.cells.end(), grid.cells);
-        std::copy(staged.flags.begin(), staged.flags.end(), grid.flags);
+    if (staging) {
+        std::copy(staged.cells.begin(), staged.cells.end(), cells.cells);
+        std::copy(staged.flags.begin(), staged.flags.end(), cells.flags);
     }
-    zoomMemory.Keep(view, grid.cells, grid.flags);
+    zoomMemory.Keep(view, cells.cells, cells.flags);
     SayLine(out, exchange::CellsLine(data::GridCellCount));
 }
 
-// A view that runs out of the child's memory bound says so, instead of ending the child.
-void AnswerWithinMemory(const OpenRaster& raster, const exchange::ViewRequest& view,
-                        const SharedGrid& grid, std::FILE* out) {
+// The grids of the memory shared with the viewer: as many slots as it holds, at most
+// exchange::SharedSlots.
+struct SharedSlots {
+    std::vector<SharedGrid> grids;
+    std::span<double> profile;  // the room for a profile's samples, when the memory has it
+};
+
+// A view that runs out of the child's memory bound says so, instead of ending the child. A slot
+// the shared memory does not hold is refused.
+void AnswerWithinMemory(const OpenRaster& raster, const exchange::SlottedView& request,
+                        const SharedSlots& shared, std::FILE* out) {
+    const auto slots = shared.grids.size();
+    if (static_cast<std::size_t>(request.cellsSlot) >= slots ||
+        static_cast<std::size_t>(request.previewSlot) >= slots) {
+        SayLine(out, exchange::FailedLine("the request names a grid the shared memory lacks"));
+        return;
+    }
     try {
-        AnswerView(raster, view, grid, out);
+        AnswerView(raster, request.view, shared.grids[static_cast<std::size_t>(request.cellsSlot)],
+                   shared.grids[static_cast<std::size_t>(request.previewSlot)], out);
     } catch (const std::bad_alloc&) {
         SayLine(out, exchange::FailedLine(TooLarge()));
     }
 }
 
-// The memory shared with the viewer behind `descriptor`; nothing when it is smaller than the
-// grid's cells and their flags. The room for a profile after them is mapped when it is there.
-std::optional<SharedGrid> MapShared(int descriptor) {
-    constexpr auto kBytes = static_cast<std::size_t>(exchange::SharedBytes(data::GridCellCount));
+// The memory shared with the viewer behind `descriptor`: as many whole grids of cells and their
+// flags as it holds, up to exchange::SharedSlots, and the room for a profile after them when it
+// is there; nothing when it holds no grid.
+std::optional<SharedSlots> MapShared(int descriptor) {
+    constexpr auto kSlotBytes =
+        static_cast<std::size_t>(exchange::SharedBytes(data::GridCellCount));
     constexpr auto kWithProfile =
         static_cast<std::size_t>(exchange::SharedBytesWithProfile(data::GridCellCount));
     constexpr auto kProfileAt =
         static_cast<std::size_t>(exchange::SharedProfileOffset(data::GridCellCount));
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || status.st_size < static_cast<off_t>(kBytes)) {
+    if (::fstat(descriptor, &status) != 0 || status.st_size < static_cast<off_t>(kSlotBytes)) {
         return std::nullopt;
     }
     const bool roomForProfile = status.st_size >= static_cast<off_t>(kWithProfile);
-    const std::size_t bytes = roomForProfile ? kWithProfile : kBytes;
+    const auto slots =
+        roomForProfile ? std::size_t{exchange::SharedSlots}
+                       : std::min<std::size_t>(static_cast<std::size_t>(status.st_size) / kSlotBytes,
+                                               exchange::SharedSlots);
+    const std::size_t bytes = roomForProfile ? kWithProfile : slots * kSlotBytes;
     void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
     if (memory == MAP_FAILED) {
         return std::nullopt;
     }
-    auto* const cells = static_cast<std::int32_t*>(memory);
-    std::span<double> profile;
-    if (roomForProfile) {
-        profile = std::span(reinterpret_cast<double*>(static_cast<char*>(memory) + kProfileAt),
-                            (kWithProfile - kProfileAt) / sizeof(double));
+    SharedSlots shared;
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        auto* const cells =
+            reinterpret_cast<std::int32_t*>(static_cast<char*>(memory) + slot * kSlotBytes);
+        shared.grids.push_back(
+            {cells, reinterpret_cast<std::uint8_t*>(cells + data::GridCellCount)});
     }
-    return SharedGrid{cells, reinterpret_cast<std::uint8_t*>(cells + data::GridCellCount), profile};
+    if (roomForProfile) {
+        shared.profile =
+            std::span(reinterpret_cast<double*>(static_cast<char*>(memory) + kProfileAt),
+                      (kWithProfile - kProfileAt) / sizeof(double));
+    }
+    PopulateForWriting(memory, slots * kSlotBytes);
+    return shared;
 }
 
 // The raster's range, read whole before the next request is taken (the viewer asks once and
@@ -731,13 +718,22 @@ void AnswerRange(const OpenRaster& raster, std::FILE* out) {
     SayLine(out, exchange::RangeAnswerLine(outcome.read ? outcome.range : std::nullopt));
 }
 
+// The profile sampler, made at the first profile asked for: its ellipsoid may take PROJ's
+// database, which the first view of a freshly opened raster must not wait for.
+ProfileSampler& Sampler(std::optional<ProfileSampler>& sampler, const OpenRaster& raster) {
+    if (!sampler) {
+        sampler.emplace(static_cast<GDALDatasetH>(raster.dataset.get()), raster.facts,
+                        raster.southUp);
+    }
+    return *sampler;
+}
+
 // Each request line on `in` answered on `out` until `in` closes: a view, a place, a profile
 // (as text or in the shared memory), a pixel or the range.
-void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE* in,
+void AnswerRequests(const OpenRaster& raster, const SharedSlots& shared, std::FILE* in,
                     std::FILE* out) {
     LonLatFinder places(GDALGetSpatialRef(static_cast<GDALDatasetH>(raster.dataset.get())));
-    ProfileSampler profiles(static_cast<GDALDatasetH>(raster.dataset.get()), raster.facts,
-                            raster.southUp);
+    std::optional<ProfileSampler> profiles;  // see Sampler
     // A profile's answer runs to hundreds of kilobytes: a wider pipe takes it in one go instead
     // of waking the viewer for every 64 KB. Where the system refuses, the pipe stays as it is.
     ::fcntl(::fileno(out), F_SETPIPE_SZ, 1 << 20);
@@ -747,14 +743,14 @@ void AnswerRequests(const OpenRaster& raster, const SharedGrid& grid, std::FILE*
             line += static_cast<char>(c);
             continue;
         }
-        if (const auto view = exchange::ParseViewRequest(line, GridColumns, GridRows)) {
-            AnswerWithinMemory(raster, *view, grid, out);
+        if (const auto view = exchange::ParseSlottedViewRequest(line, GridColumns, GridRows)) {
+            AnswerWithinMemory(raster, *view, shared, out);
         } else if (const auto point = exchange::ParsePlaceRequest(line)) {
             SayLine(out, exchange::PlacedLine(*point, places.LonLatOf(*point)));
         } else if (const auto profile = exchange::ParseProfileRequest(line)) {
-            SayLine(out, profiles.Answer(*profile));
-        } else if (const auto shared = exchange::ParseSharedProfileRequest(line)) {
-            SayLine(out, profiles.AnswerShared(*shared, grid.profile));
+            SayLine(out, Sampler(profiles, raster).Answer(*profile));
+        } else if (const auto request = exchange::ParseSharedProfileRequest(line)) {
+            SayLine(out, Sampler(profiles, raster).AnswerShared(*request, shared.profile));
         } else if (const auto pixel = exchange::ParsePixelRequest(line)) {
             SayLine(out, exchange::PixelValueLine(
                              *pixel, ExactPixelValue(raster.band, raster.southUp, *pixel)));
@@ -792,6 +788,10 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
     // its raster's choice does long before: this reads only the system's own files, and nothing
     // a raster names is opened before the sandbox is in place.
     PrepareGdal();
+    PopulateHeap(kHeapForViews);
+    // Mapped, and its pages made present, while the name is awaited too; told only after the
+    // open, as before.
+    const std::optional<SharedSlots> shared = MapShared(cellsDescriptor);
     CPLSetErrorHandler(RecordOutOfMemory);
     RestrictGdalForUntrustedRasters();
     if (named == exchange::SourceOnInput) {
@@ -813,8 +813,7 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
         return error->kind == ConversionError::Kind::NotRecognised ? exchange::ExitNotRecognised
                                                                    : exchange::ExitFailed;
     }
-    const std::optional<SharedGrid> grid = MapShared(cellsDescriptor);
-    if (!grid) {
+    if (!shared) {
         std::fprintf(stderr,
                      "elevation-convert: the memory shared with the viewer cannot be "
                      "used\n");
@@ -827,7 +826,7 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
         warnings.push_back(std::move(*tooLarge));
     }
     SayFacts(out, raster.facts);
-    AnswerRequests(raster, *grid, in, out);
+    AnswerRequests(raster, *shared, in, out);
     return exchange::ExitDone;
 }
 

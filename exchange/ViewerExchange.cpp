@@ -605,6 +605,39 @@ std::optional<RasterPixel> ParsePixelRequest(std::string_view line) {
     return RasterPixel{*x, *y};
 }
 
+std::string SlottedViewRequestLine(const SlottedView& request) {
+    return ViewRequestLine(request.view) + ' ' + std::to_string(request.cellsSlot) + ' ' +
+           std::to_string(request.previewSlot);
+}
+
+std::optional<SlottedView> ParseSlottedViewRequest(std::string_view line, int mostColumns,
+                                                   int mostRows) {
+    constexpr std::size_t kPlainWords = 7;
+    const auto words = Words(line);
+    if (words.size() != kPlainWords && words.size() != kPlainWords + 2) {
+        return std::nullopt;
+    }
+    const std::string_view& last = words[kPlainWords - 1];
+    const auto plain =
+        line.substr(0, static_cast<std::size_t>(last.data() - line.data()) + last.size());
+    const auto view = ParseViewRequest(plain, mostColumns, mostRows);
+    if (!view) {
+        return std::nullopt;
+    }
+    if (words.size() == kPlainWords) {
+        return SlottedView{*view, 0, 0};
+    }
+    const auto cells = NumberOf<int>(words[kPlainWords]);
+    const auto preview = NumberOf<int>(words[kPlainWords + 1]);
+    const auto inRange = [](std::optional<int> slot) {
+        return slot && *slot >= 0 && *slot < SharedSlots;
+    };
+    if (!inRange(cells) || !inRange(preview)) {
+        return std::nullopt;
+    }
+    return SlottedView{*view, *cells, *preview};
+}
+
 std::string PreviewLine(std::int64_t count) {
     return std::string(kPreview) + ' ' + std::to_string(count);
 }

@@ -3,7 +3,8 @@
 // The exchange between the viewer and the converter child that keeps a raster open for it.
 // Both programs use this header and nothing else to speak to each other; it holds no GDAL.
 //
-// The viewer makes a shared memory for the grid (SharedBytes(GridCellCount) bytes) and starts
+// The viewer makes a shared memory for the grids (SharedSlots grids of SharedBytes(GridCellCount)
+// bytes, see the slots below) and starts
 // `elevation-convert --cells-fd N --for-viewer SOURCE` with that memory's descriptor N open.
 // SOURCE "-" (SourceOnInput) means that the source's name comes first on the standard input,
 // as the bytes of the name and a NUL: a name is any bytes but NUL, which an argument handed
@@ -93,12 +94,19 @@
 // The pixels without data are those a view leaves without data. The child reads the whole
 // raster before it answers anything asked after the range, so the viewer asks once, after
 // its first picture, and takes the answer whenever it comes.
+// The shared memory may hold up to SharedSlots grids one after another, SharedBytes(COUNT)
+// bytes each (a slot). A view may then be asked for as
+//     view LEFT TOP ACROSS DOWN COLUMNS ROWS CELLS PREVIEW
+// where CELLS and PREVIEW are slots: the child writes the view's cells into slot CELLS and a
+// preview into slot PREVIEW, and no other slot, so that the viewer may draw from a third slot
+// while the child writes. A request without slots is answered in slot 0, its preview too (the
+// child then writes the view's cells over the preview only once they are complete).
 // A profile may also be asked for as
 //     profile-shared C1 R1 C2 R2 ...          the same line as `profile`
 // and is then answered with
 //     profile-shared-samples COUNT STEP LENGTH GEODESIC
 // (the numbers as in `profile-samples`) while its COUNT samples are in the shared memory, past
-// the grid (SharedProfileOffset), as SharedSampleDoubles doubles each in the order of a
+// the grids (SharedProfileOffset), as SharedSampleDoubles doubles each in the order of a
 // `profile-sample` line: DISTANCE COLUMN ROW X Y VALUE LON LAT, with VALUE NaN for no data and
 // LON LAT both NaN where they are not known. No line carries the samples: a profile across a
 // large tile is thousands of them, too many to write and read back as text while the user
@@ -140,16 +148,24 @@ constexpr std::int64_t SharedBytes(std::int64_t cells) {
     return cells * static_cast<std::int64_t>(sizeof(std::int32_t) + sizeof(std::uint8_t));
 }
 
+// The most grids the shared memory holds (see above); the viewer shows one of them while the
+// child writes the others.
+inline constexpr int SharedSlots = 3;
+// Where slot `slot` starts in a shared memory of grids of `cells` cells.
+constexpr std::int64_t SlotOffset(int slot, std::int64_t cells) {
+    return slot * SharedBytes(cells);
+}
+
 // The samples a profile in the shared memory may have: a line's overview or thinned pixels
 // stay within ProfileMostSamples but for the rounding of each segment's ends.
 inline constexpr std::int64_t ProfileMostShared = ProfileMostSamples + 3LL * ProfileMostVertices;
 // Distance, column, row, x, y, value, longitude, latitude.
 inline constexpr std::int64_t SharedSampleDoubles = 8;
-// Where a profile's samples start in the shared memory: past the grid's cells and flags, on a
-// cache line so that the doubles are aligned.
+// Where a profile's samples start in the shared memory: past every slot's cells and flags, on
+// a cache line so that the doubles are aligned.
 constexpr std::int64_t SharedProfileOffset(std::int64_t cells) {
     constexpr std::int64_t kLine = 64;
-    return (SharedBytes(cells) + kLine - 1) / kLine * kLine;
+    return (SlotOffset(SharedSlots, cells) + kLine - 1) / kLine * kLine;
 }
 // The shared memory's size with room for a profile after the grid.
 constexpr std::int64_t SharedBytesWithProfile(std::int64_t cells) {
@@ -352,6 +368,18 @@ std::optional<ProfileRequest> ParseProfileRequest(std::string_view line);
 std::string PixelRequestLine(const RasterPixel& pixel);
 std::string PixelValueLine(const RasterPixel& pixel, std::optional<double> value);
 std::optional<RasterPixel> ParsePixelRequest(std::string_view line);
+
+// A view request that names the slots the child writes: its cells and its preview.
+struct SlottedView {
+    ViewRequest view;
+    int cellsSlot = 0;
+    int previewSlot = 0;
+    bool operator==(const SlottedView&) const = default;
+};
+std::string SlottedViewRequestLine(const SlottedView& request);
+// A view request with or without slots (then both 0); slots run 0..SharedSlots - 1.
+std::optional<SlottedView> ParseSlottedViewRequest(std::string_view line, int mostColumns,
+                                                   int mostRows);
 
 // The quick first picture of a view, before its `cells` line.
 std::string PreviewLine(std::int64_t count);

@@ -93,10 +93,11 @@ bool GridOpening::OpenRaster(const QString& file) {
                                   ? origin::WholeView(session->Facts())
                                   : origin::View{};
     if (outcome.kind == RasterSession::Outcome::Kind::Done) {
-        outcome = session->ReadView(view, state_.ElevationGrid,
-                                    [&](const data::ElevationGridCells& cells) {
-                                        ShowPreview(file, *session, view, cells);
-                                    });
+        outcome = session->ReadView(
+            view, state_.ElevationGrid,
+            [&](const data::ElevationGridCells& cells) {
+                ShowPreview(file, *session, view, cells);
+            });
     }
     if (opening_ == session) {
         opening_.reset();
@@ -141,7 +142,8 @@ bool GridOpening::ShowView(const origin::View& view, const Presenter& tellFailur
         return false;
     }
     const std::shared_ptr<RasterSession> session = session_;
-    const RasterSession::Outcome outcome = session->ReadView(view, state_.ElevationGrid);
+    const RasterSession::Outcome outcome =
+        session->ReadView(view, state_.ElevationGrid);
     if (session != session_ || outcome.kind == RasterSession::Outcome::Kind::Cancelled) {
         return false;
     }

@@ -139,8 +139,7 @@ RasterSession::~RasterSession() {
         process_->kill();
         process_->waitForFinished(-1);
     }
-    if (sharedCells_ != nullptr) {
-        ::munmap(sharedCells_, kSharedBytes);
+    if (cellsDescriptor_ >= 0) {
         ::close(cellsDescriptor_);
     }
 }
@@ -149,7 +148,7 @@ RasterSession::~RasterSession() {
 // remove however either program ends. Sealed at its size before any child starts, so that a
 // child cannot shrink it under the viewer's reads.
 bool RasterSession::ShareCells() {
-    if (sharedCells_ != nullptr) {
+    if (shared_ != nullptr) {
         return true;
     }
     cellsDescriptor_ = ::memfd_create("elevation-viewer-cells", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -157,17 +156,28 @@ bool RasterSession::ShareCells() {
         return false;
     }
     constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
-    void* memory =
-        ::ftruncate(cellsDescriptor_, kSharedBytes) == 0 &&
-                ::fcntl(cellsDescriptor_, F_ADD_SEALS, kSeals) == 0
-            ? ::mmap(nullptr, kSharedBytes, PROT_READ | PROT_WRITE, MAP_SHARED, cellsDescriptor_, 0)
-            : MAP_FAILED;
+    void* memory = ::ftruncate(cellsDescriptor_, kSharedBytes) == 0 &&
+                           ::fcntl(cellsDescriptor_, F_ADD_SEALS, kSeals) == 0
+                       ? ::mmap(nullptr, kSharedBytes, PROT_READ | PROT_WRITE, MAP_SHARED,
+                                cellsDescriptor_, 0)
+                       : MAP_FAILED;
     if (memory == MAP_FAILED) {
         ::close(cellsDescriptor_);
         cellsDescriptor_ = -1;
         return false;
     }
-    sharedCells_ = static_cast<std::int32_t*>(memory);
+    // The grids' pages are taken now, while nothing waits, rather than fault by fault on the
+    // first view; the profile's room stays untouched until a profile needs it.
+    std::memset(memory, 0, static_cast<std::size_t>(exchange::SlotOffset(exchange::SharedSlots,
+                                                                          data::GridCellCount)));
+    shared_ = std::shared_ptr<std::byte>(static_cast<std::byte*>(memory),
+                                         [](std::byte* mapped) { ::munmap(mapped, kSharedBytes); });
+    for (std::size_t slot = 0; slot < slotKeepers_.size(); ++slot) {
+        // A control block of its own for each slot, whose count says who reads a view into it;
+        // each keeps the whole mapping.
+        slotKeepers_[slot] = std::shared_ptr<const void>(SlotCells(static_cast<int>(slot)),
+                                                         [mapping = shared_](const void*) {});
+    }
     return true;
 }
 
@@ -269,12 +279,38 @@ RasterSession::Outcome RasterSession::ReadView(const exchange::ViewRequest& view
     return outcome;
 }
 
+// Two slots that no view being read writes into, for the view's cells and its preview;
+// nothing when fewer are free.
+std::optional<exchange::SlottedView> RasterSession::InFreeSlots(
+    const exchange::ViewRequest& view) const {
+    std::vector<int> free;
+    for (std::size_t slot = 0; slot < slotKeepers_.size(); ++slot) {
+        if (slotKeepers_[slot].use_count() == 1) {
+            free.push_back(static_cast<int>(slot));
+        }
+    }
+    if (free.size() < 2) {
+        return std::nullopt;
+    }
+    return exchange::SlottedView{view, free[0], free[1]};
+}
+
 RasterSession::Outcome RasterSession::ReadCells(const exchange::ViewRequest& view,
                                                 data::ElevationGridCells& grid) {
     if (const Outcome started = Start(); started.kind != Outcome::Kind::Done) {
         return started;
     }
-    process_->write(QByteArray::fromStdString(exchange::ViewRequestLine(view) + '\n'));
+    const auto slotted = InFreeSlots(view);
+    if (!slotted) {
+        return {Outcome::Kind::Failed,
+                QStringLiteral("every grid shared with the converter is still being written")};
+    }
+    previewSlot_ = slotted->previewSlot;
+    // Held until the answer is taken: a view asked for meanwhile (from a handler run by the
+    // wait) writes into other slots, or is refused.
+    const std::array reserved{slotKeepers_[static_cast<std::size_t>(slotted->cellsSlot)],
+                              slotKeepers_[static_cast<std::size_t>(slotted->previewSlot)]};
+    process_->write(QByteArray::fromStdString(exchange::SlottedViewRequestLine(*slotted) + '\n'));
     const Outcome outcome = Wait(Awaiting::Cells);
     if (outcome.kind == Outcome::Kind::Done && !SharedMemoryWhole()) {
         Cancel();
@@ -282,12 +318,15 @@ RasterSession::Outcome RasterSession::ReadCells(const exchange::ViewRequest& vie
                 QStringLiteral("the converter changed the size of the memory it shares with the "
                                "viewer, and was ended")};
     }
-    if (outcome.kind == Outcome::Kind::Done) {
-        const auto* flags =
-            reinterpret_cast<const std::uint8_t*>(sharedCells_ + data::GridCellCount);
-        grid.Assign(std::span(sharedCells_, data::GridCellCount),
-                    std::span(flags, data::GridCellCount));
+    if (outcome.kind != Outcome::Kind::Done) {
+        return outcome;
     }
+    const int slot = slotted->cellsSlot;
+    const std::span<const std::int32_t, data::GridCellCount> cells(SlotCells(slot),
+                                                                   data::GridCellCount);
+    const std::span<const std::uint8_t, data::GridCellCount> flags(SlotFlags(slot),
+                                                                   data::GridCellCount);
+    grid.Assign(cells, flags);
     return outcome;
 }
 
@@ -514,17 +553,17 @@ void RasterSession::TakeLine(const QByteArray& line) {
         *parsed);
 }
 
-// The first picture is copied at once: the child writes the view's own cells over it next.
-// One that comes unasked, or with a count or memory not the grid's, is passed over.
+// The first picture is copied: the child writes the view's own cells into another slot, and
+// nothing into this one until the next view. One that comes unasked, or with a count or memory
+// not the grid's, is passed over.
 void RasterSession::TakePreview(std::int64_t count) {
     if (!preview_ || awaiting_ != Awaiting::Cells || count != data::GridCellCount ||
         !SharedMemoryWhole()) {
         return;
     }
     auto cells = std::make_unique<data::ElevationGridCells>();
-    const auto* flags = reinterpret_cast<const std::uint8_t*>(sharedCells_ + data::GridCellCount);
-    cells->Assign(std::span(sharedCells_, data::GridCellCount),
-                  std::span(flags, data::GridCellCount));
+    cells->Assign(std::span(SlotCells(previewSlot_), data::GridCellCount),
+                  std::span(SlotFlags(previewSlot_), data::GridCellCount));
     const PreviewListener listener = preview_;  // a view read inside it may replace preview_
     listener(*cells);
 }
@@ -538,7 +577,7 @@ void RasterSession::TakeSharedProfile(const exchange::ProfileBegins& begins) {
     }
     answered_ = true;
     const auto* region =
-        reinterpret_cast<const double*>(reinterpret_cast<const char*>(sharedCells_) + kProfileAt);
+        reinterpret_cast<const double*>(shared_.get() + kProfileAt);
     auto samples =
         SharedMemoryWhole()
             ? exchange::ReadSharedProfile(
@@ -549,6 +588,15 @@ void RasterSession::TakeSharedProfile(const exchange::ProfileBegins& begins) {
         return;
     }
     profile_ = {begins, std::move(*samples)};
+}
+
+const std::int32_t* RasterSession::SlotCells(int slot) const {
+    return reinterpret_cast<const std::int32_t*>(shared_.get() +
+                                                 exchange::SlotOffset(slot, data::GridCellCount));
+}
+
+const std::uint8_t* RasterSession::SlotFlags(int slot) const {
+    return reinterpret_cast<const std::uint8_t*>(SlotCells(slot) + data::GridCellCount);
 }
 
 void RasterSession::ShowProgress(int permille) {

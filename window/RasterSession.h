@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -128,6 +129,7 @@ class RasterSession {
 
     std::optional<Outcome> Launch();
     Outcome ReadCells(const exchange::ViewRequest& view, data::ElevationGridCells& grid);
+    std::optional<exchange::SlottedView> InFreeSlots(const exchange::ViewRequest& view) const;
     bool ShareCells();
     bool SharedMemoryWhole() const;
     Outcome Wait(Awaiting awaiting);
@@ -135,6 +137,8 @@ class RasterSession {
     void TakeLine(const QByteArray& line);
     void TakePreview(std::int64_t count);
     void TakeSharedProfile(const exchange::ProfileBegins& begins);
+    const std::int32_t* SlotCells(int slot) const;
+    const std::uint8_t* SlotFlags(int slot) const;
     void ShowProgress(int permille);
     Outcome Ended();
     void AnswerPlace(const PlaceAnswer& answer);
@@ -159,10 +163,15 @@ class RasterSession {
     std::function<void(const PixelAnswer&)> pixelListener_;
     std::deque<exchange::RasterPixel> pixelsAsked_;
     std::function<void(const exchange::RangeAnswer&)> rangeListener_;
-    // The memory the child writes a view's cells into, the grid's size, and their data flags
-    // after them; then the room for a profile's samples.
+    // The memory the child writes a view's cells into: exchange::SharedSlots grids, each the
+    // grid's cells and their data flags after them; then the room for a profile's samples.
     int cellsDescriptor_ = -1;
-    std::int32_t* sharedCells_ = nullptr;
+    std::shared_ptr<std::byte> shared_;
+    // A keeper for each slot: a view being read holds a copy of its two slots' keepers, so that
+    // a use count above one says the child writes there, and a view asked meanwhile (from a
+    // handler the wait runs) takes other slots or is refused.
+    std::array<std::shared_ptr<const void>, exchange::SharedSlots> slotKeepers_;
+    int previewSlot_ = 0;  // where the view being read puts its preview
     QElapsedTimer waited_;
     PreviewListener preview_;  // for the view being read
 };

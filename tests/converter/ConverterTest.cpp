@@ -16,6 +16,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -867,6 +868,102 @@ TEST_F(Converter, ViewersChildFlagsCellsWithoutData) {
                                     data::GridCellCount * sizeof(std::int32_t));
     EXPECT_EQ(small.run.exitCode, exchange::ExitFailed) << small.run.output;
     EXPECT_TRUE(Only<exchange::CellsFollow>(small.lines).empty()) << small.run.output;
+}
+
+// The child's memory of exchange::SharedSlots grids, each byte first kUntouched, after
+// `requests`: one ChildRun for each slot, the lines said in the first.
+constexpr std::uint8_t kUntouched = 0xA5;
+
+std::vector<ChildRun> RunChildInSlots(const std::string& source, const std::string& requests) {
+    const auto slotBytes = static_cast<std::size_t>(exchange::SharedBytes(data::GridCellCount));
+    const int shared = ::memfd_create("cells", 0);
+    const std::vector<std::uint8_t> untouched(slotBytes * exchange::SharedSlots, kUntouched);
+    EXPECT_EQ(::pwrite(shared, untouched.data(), untouched.size(), 0),
+              static_cast<ssize_t>(untouched.size()));
+    std::vector<ChildRun> slots(exchange::SharedSlots);
+    slots[0].run = Shell("printf '" + requests + "' | timeout 60 " + kProgram + " --cells-fd " +
+                         std::to_string(shared) + " --for-viewer " + source);
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+        ChildRun& grid = slots[slot];
+        grid.cells.resize(static_cast<std::size_t>(data::GridCellCount));
+        grid.flags.resize(static_cast<std::size_t>(data::GridCellCount));
+        const auto at = static_cast<off_t>(slot * slotBytes);
+        const std::size_t cellBytes = grid.cells.size() * sizeof(std::int32_t);
+        EXPECT_EQ(::pread(shared, grid.cells.data(), cellBytes, at),
+                  static_cast<ssize_t>(cellBytes));
+        EXPECT_EQ(::pread(shared, grid.flags.data(), grid.flags.size(),
+                          at + static_cast<off_t>(cellBytes)),
+                  static_cast<ssize_t>(grid.flags.size()));
+    }
+    ::close(shared);
+    std::istringstream said(slots[0].run.output);
+    for (std::string line; std::getline(said, line);) {
+        if (auto parsed = exchange::ParseChildLine(line)) {
+            slots[0].lines.push_back(std::move(*parsed));
+        }
+    }
+    return slots;
+}
+
+bool Untouched(const ChildRun& slot) {
+    const auto all = [](const auto& values) {
+        return std::all_of(values.begin(), values.end(), [](auto value) {
+            return std::memcmp(&value, std::vector<std::uint8_t>(sizeof value, kUntouched).data(),
+                               sizeof value) == 0;
+        });
+    };
+    return all(slot.cells) && all(slot.flags);
+}
+
+// A view that names its slots: the child writes its cells and its preview there and leaves the
+// third slot, which the viewer shows meanwhile, as it was. The cells are those of a view asked
+// for without slots, whose preview and cells share slot 0.
+TEST_F(Converter, ViewersChildWritesOnlyTheSlotsNamed) {
+    MakeRaster(PathOf("large.tif"), "GTiff", 2000, 2000, GDT_Int16,
+               [](int x, int y) { return (x * 3 + y * 7) % 3000; }, {.noData = 5});
+    const std::string step = std::to_string(2000 / 492.0);
+    const std::string averaged = "view 0 0 " + step + " " + step + " 492 492";
+    const std::string full = "view 100 200 1 1 492 563";
+    const ChildRun plain = RunChild(PathOf("large.tif"), averaged + "\n");
+    ASSERT_EQ(Only<exchange::PreviewFollows>(plain.lines).size(), 1U) << plain.run.output;
+    const struct {
+        std::string request;
+        int cells, preview;  // the preview's slot, or -1 for none
+    } cases[] = {
+        {averaged + " 2 1", 2, 1},
+        {averaged + " 0 2", 0, 2},
+        {full + " 1 0", 1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        const auto slots = RunChildInSlots(PathOf("large.tif"), c.request + "\n");
+        ASSERT_EQ(Only<exchange::CellsFollow>(slots[0].lines).size(), 1U) << slots[0].run.output;
+        const ChildRun& cells = slots[static_cast<std::size_t>(c.cells)];
+        if (c.preview >= 0) {
+            EXPECT_EQ(cells.cells, plain.cells);
+            EXPECT_EQ(cells.flags, plain.flags);
+            EXPECT_FALSE(Untouched(slots[static_cast<std::size_t>(c.preview)]));
+        } else {
+            EXPECT_EQ(FirstDifference(cells,
+                                      [](int x, int y) -> std::optional<std::int32_t> {
+                                          const int value = ((100 + x) * 3 + (200 + y) * 7) % 3000;
+                                          return value == 5 ? std::nullopt : std::optional(value);
+                                      }),
+                      "");
+        }
+        for (int slot = 0; slot < exchange::SharedSlots; ++slot) {
+            if (slot != c.cells && slot != c.preview) {
+                EXPECT_TRUE(Untouched(slots[static_cast<std::size_t>(slot)])) << "slot " << slot;
+            }
+        }
+    }
+    // A slot beyond those the memory holds is refused, and one beyond the exchange's not
+    // understood.
+    const ChildRun lacking = RunChild(PathOf("large.tif"), full + " 1 0\n" + full + " 0 3\n");
+    const auto failed = Only<exchange::ViewFailed>(lacking.lines);
+    ASSERT_EQ(failed.size(), 2U) << lacking.run.output;
+    EXPECT_EQ(failed[0].reason, "the request names a grid the shared memory lacks");
+    EXPECT_EQ(failed[1].reason, "the request is not understood");
 }
 
 // An averaged view beyond the raster's edges: a cell with all its pixels inside averages them

@@ -43,6 +43,27 @@ TEST(ViewerExchange, MalformedLinesAreRefused) {
     }
 }
 
+// A view request may name the slots of the shared memory its cells and preview go to: read
+// back whole, 0 and 0 without them, refused beyond the slots the exchange has.
+TEST(ViewerExchange, ViewRequestsNameTheirSlots) {
+    const ViewRequest view{12.5, 3, 2, 2, 492, 400};
+    for (int cells = 0; cells < SharedSlots; ++cells) {
+        for (int preview = 0; preview < SharedSlots; ++preview) {
+            const SlottedView slotted{view, cells, preview};
+            EXPECT_EQ(ParseSlottedViewRequest(SlottedViewRequestLine(slotted), 492, 563), slotted);
+        }
+    }
+    EXPECT_EQ(ParseSlottedViewRequest(ViewRequestLine(view), 492, 563), (SlottedView{view, 0, 0}));
+    EXPECT_EQ(SlotOffset(2, 10), 2 * SharedBytes(10));
+    for (const char* line : {"view 0 0 1 1 5 5 1", "view 0 0 1 1 5 5 0 3", "view 0 0 1 1 5 5 -1 0",
+                             "view 0 0 1 1 5 5 0 x", "view 0 0 1 1 5 5 1 1 1",
+                             "view 0 0 1 1 493 5 0 1", "view 0 0 1 1 5 5 0 1.5"}) {
+        EXPECT_FALSE(ParseSlottedViewRequest(line, 492, 563)) << line;
+    }
+    // A request with slots is no plain view request: an older reader refuses it whole.
+    EXPECT_FALSE(ParseViewRequest("view 0 0 1 1 5 5 1 2", 492, 563));
+}
+
 // The facts' lines and the place lines: texts run to the end of the line (a line break inside
 // one becomes a space), numbers read back to the last bit.
 TEST(ViewerExchange, FactAndPlaceLinesReadBackAsWritten) {
