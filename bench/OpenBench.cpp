@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "SkippingOpening.h"
 #include "SrtmTile.h"
 #include "data/ElevationState.h"
 #include "data/StatisticsCommand.h"
@@ -215,13 +216,9 @@ BENCHMARK(BM_OpenRasterTileAgainstTranslateAndOpen)->Unit(benchmark::kMillisecon
 void BM_ViewStepAgainstRasterIOInPairedRounds(benchmark::State& state) {
     const std::string& path = state.range(0) == 1 ? bench::TileWithNoData() : bench::Tile();
     const QString tile = QString::fromStdString(path);
-    auto grid = std::make_unique<data::ElevationState>();
-    bench::NullWindow window;
-    const window::GridOpening::Presenter skip = [&state](const QString& message) {
-        state.SkipWithError(message.toStdString().c_str());
-    };
-    window::GridOpening opening(*grid, window.progress, skip);
-    opening.SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
+    bench::SkippingOpening opened(state);
+    window::GridOpening& opening = opened.opening;
+    const window::GridOpening::Presenter& skip = opened.skip;
     opening.Open(tile);
     GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
     std::vector<std::int32_t> pixels(static_cast<std::size_t>(data::GridCellCount));

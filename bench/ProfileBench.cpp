@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "SkippingOpening.h"
 #include "SrtmTile.h"
 #include "origin/Profile.h"
 #include "window/Application.h"
@@ -104,13 +105,8 @@ class GdalReference {
 
 void BM_ProfileAgainstGdalAndProjInPairedRounds(benchmark::State& state) {
     const std::string& path = PlacedTile();
-    auto grid = std::make_unique<data::ElevationState>();
-    bench::NullWindow window;
-    const window::GridOpening::Presenter skip = [&state](const QString& message) {
-        state.SkipWithError(message.toStdString().c_str());
-    };
-    window::GridOpening opening(*grid, window.progress, skip);
-    opening.SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
+    bench::SkippingOpening opened(state);
+    window::GridOpening& opening = opened.opening;
     opening.Open(QString::fromStdString(path));
     // From pixel (100, 300) to (3000, 2400): 2,900 columns and 2,100 rows crossed.
     const std::vector<origin::PixelPoint> line{

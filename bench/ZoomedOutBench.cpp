@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "HgtTile.h"
+#include "SkippingOpening.h"
 #include "converter/WindowSums.h"
 #include "data/ElevationState.h"
 #include "window/GridOpening.h"
@@ -35,13 +36,9 @@ void ReadWhole(GDALRasterBandH band, const origin::View& view, GDALRIOResampleAl
 // Warm on both sides: the child keeps the tile in its block cache, as GDAL does here.
 void BM_WholeTileViewAgainstAverageAndNearest(benchmark::State& state) {
     const std::string& path = bench::HgtTile();
-    auto grid = std::make_unique<data::ElevationState>();
-    bench::NullWindow window;
-    const window::GridOpening::Presenter skip = [&state](const QString& message) {
-        state.SkipWithError(message.toStdString().c_str());
-    };
-    window::GridOpening opening(*grid, window.progress, skip);
-    opening.SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
+    bench::SkippingOpening opened(state);
+    window::GridOpening& opening = opened.opening;
+    const window::GridOpening::Presenter& skip = opened.skip;
     opening.Open(QString::fromStdString(path));
     const origin::View whole = opening.Origin().view;
     GDALDatasetH dataset = GDALOpen(path.c_str(), GA_ReadOnly);
@@ -90,13 +87,9 @@ void ReadAverageInt32(GDALRasterBandH band, const origin::View& view,
 // the same window into Int32 in this process, warm on both sides, each round paired.
 void BM_WholeWindowsViewAgainstAverage(benchmark::State& state) {
     const std::string& path = bench::TileWithNoData();
-    auto grid = std::make_unique<data::ElevationState>();
-    bench::NullWindow window;
-    const window::GridOpening::Presenter skip = [&state](const QString& message) {
-        state.SkipWithError(message.toStdString().c_str());
-    };
-    window::GridOpening opening(*grid, window.progress, skip);
-    opening.SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
+    bench::SkippingOpening opened(state);
+    window::GridOpening& opening = opened.opening;
+    const window::GridOpening::Presenter& skip = opened.skip;
     opening.Open(QString::fromStdString(path));
     const auto k = static_cast<double>(state.range(0));
     const int side = opening.Origin().raster ? opening.Origin().raster->width : 0;
@@ -202,13 +195,9 @@ const std::string& MosaicRaster() {
 // a cell from the corner). Beside them the first whole view, which read every pixel, as Ctrl+0
 // cost before the child kept anything: measured once, it takes most of a minute.
 void BM_CtrlZeroAfterZoomOnLargeRaster(benchmark::State& state) {
-    auto grid = std::make_unique<data::ElevationState>();
-    bench::NullWindow window;
-    const window::GridOpening::Presenter skip = [&state](const QString& message) {
-        state.SkipWithError(message.toStdString().c_str());
-    };
-    window::GridOpening opening(*grid, window.progress, skip);
-    opening.SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
+    bench::SkippingOpening opened(state);
+    window::GridOpening& opening = opened.opening;
+    const window::GridOpening::Presenter& skip = opened.skip;
     const double first =
         bench::SecondsOf([&] { opening.Open(QString::fromStdString(MosaicRaster())); });
     if (!opening.Origin().IsRaster()) {
