@@ -93,7 +93,7 @@ void RecordFailure(ReadReport& report, NumberScanner& scanner, NumberScanner::Re
 // read has failed: the failed cell keeps a saturated value or becomes 0, and the cells above it
 // become 0.
 bool ReadColumn(NumberScanner& scanner, std::span<std::int32_t> column, ReadReport& report) {
-    for (int y = static_cast<int>(column.size()) - 1; y >= 0; --y) {
+    for (int y = static_cast<int>(column.size()) - 1; (y = scanner.NextRun(column, y)) >= 0; --y) {
         std::int32_t value = 0;
         const NumberScanner::Result result = scanner.Next(value);
         if (result != NumberScanner::Result::Value) {

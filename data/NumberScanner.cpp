@@ -37,11 +37,44 @@ const char* OverflowingDigit(const char* digit, std::uint64_t limit) {
 NumberScanner::NumberScanner(int fd)
     : fd_(fd), buffer_(1 + kChunk + kLookahead + 1), cur_(Start()), end_(Start()) {}
 
-// A number that runs to the end of what is in the buffer, one too big, or a token that is no
-// number. The token still starts at the cursor.
-NumberScanner::Result NumberScanner::UnusualToken(const char* digits, bool negative,
-                                                  std::int32_t& value) {
+NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
+    for (;;) {
+        cur_ = PassWhitespace(cur_);
+        if (cur_ != end_) {
+            FillLookahead();
+            return ReadToken(value);
+        }
+        if (!FillLookahead()) {
+            return AtEndOfFile();
+        }
+    }
+}
+
+// Passes whitespace from `p` on, counting line breaks, and returns the first byte that is not
+// whitespace. A line ends at a lone CR, at an LF, or at a CR LF pair, counted at its CR; the byte
+// before `p` is always in the buffer, also right after a refill.
+const char* NumberScanner::PassWhitespace(const char* p) {
+    std::int64_t breaks = 0;
+    const char* lastBreak = nullptr;
+    for (; IsWhitespace(*p); ++p) {  // the NUL after the last byte read stops it
+        const bool lineFeed = *p == '\n';
+        const bool carriageReturn = *p == '\r';
+        breaks += carriageReturn | (lineFeed & (p[-1] != '\r'));
+        lastBreak = (lineFeed || carriageReturn) ? p : lastBreak;
+    }
+    line_ += breaks;
+    if (lastBreak != nullptr) {
+        lineStart_ = OffsetOf(lastBreak) + 1;
+    }
+    return p;
+}
+
+// Any token, read with the lookahead in the buffer: a number that runs to the end of what is in
+// the buffer, one too big, a token that is no number, or a common one.
+NumberScanner::Result NumberScanner::ReadToken(std::int32_t& value) {
     tokenOffset_ = OffsetOf(cur_);
+    const bool negative = *cur_ == '-';
+    const char* digits = cur_ + (negative || *cur_ == '+');
     std::uint32_t magnitude = 0;
     std::from_chars_result read = std::from_chars(digits, end_, magnitude);
     if (read.ptr == end_ && !eof_) {
@@ -64,7 +97,9 @@ NumberScanner::Result NumberScanner::UnusualToken(const char* digits, bool negat
     if (read.ptr == end_ && errno_ != 0) {
         return Fail(Result::ReadError, read.ptr);  // the number may go on in what failed
     }
-    return Take(read.ptr, magnitude, negative, value);
+    value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+    cur_ = read.ptr;
+    return Result::Value;
 }
 
 // Zeros before a number's first other digit change nothing, and a file may hold any number of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,13 @@ class NumberScanner {
     NumberScanner(const NumberScanner&) = delete;
     NumberScanner& operator=(const NumberScanner&) = delete;
 
-    // Reads the next number into `value`. A number beyond 32 bits is stored saturated and
-    // reported as OutOfRange. After any result but Value, reading is over.
+    // Reads the next number into `value`, whatever the token. A number beyond 32 bits is stored
+    // saturated and reported as OutOfRange. After any result but Value, reading is over.
     Result Next(std::int32_t& value);
+    // Reads numbers into cells[y], cells[y - 1], ... while they are common tokens well inside
+    // the buffer. Returns the index of the first cell it left (-1 once all are read); the token
+    // at the cursor then needs Next().
+    int NextRun(std::span<std::int32_t> cells, int y);
 
     // Where the failed token started (or where the file ended), 1-based, in bytes; a line ends
     // at LF, CR LF or a lone CR.
@@ -54,13 +59,8 @@ class NumberScanner {
     static constexpr std::uint64_t LimitOf(bool negative) {
         return negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
     }
-    Result UnusualToken(const char* digits, bool negative, std::int32_t& value);
-    Result Take(const char* end, std::uint32_t magnitude, bool negative, std::int32_t& value) {
-        value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
-        cur_ = end;
-        return Result::Value;
-    }
-    bool SkipWhitespace();
+    Result ReadToken(std::int32_t& value);
+    const char* PassWhitespace(const char* p);
     const char* SkipLeadingZeros(const char* digits);
     // Makes sure that kLookahead bytes from the cursor on, or all that the file has left, are
     // in the buffer. Returns whether any byte is left.
@@ -98,59 +98,40 @@ class NumberScanner {
     std::string quoted_;
 };
 
-// The common token, at most 10 digits that end inside the buffer and fit, is read here, inlined
-// in the reading loop; anything else is an unusual token, read again from its start.
-inline NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
-    if (!SkipWhitespace()) {
-        return AtEndOfFile();
-    }
-    const bool negative = *cur_ == '-';
-    const char* const digits = cur_ + (negative || *cur_ == '+');
-    const char* end = digits;
-    std::uint64_t magnitude = 0;
-    for (unsigned digit; (digit = static_cast<unsigned char>(*end - '0')) < 10; ++end) {
-        magnitude = magnitude * 10 + digit;  // the NUL after the bytes read ends the loop
-    }
-    if (end == digits || end == end_ || end - digits > 10 || magnitude > LimitOf(negative)) {
-        return UnusualToken(digits, negative, value);
-    }
-    return Take(end, static_cast<std::uint32_t>(magnitude), negative, value);
-}
-
-// Passes whitespace, counting line breaks, up to a token with its lookahead in the buffer.
-// Returns false at the end of the file. A line ends at a lone CR, at an LF, or at a CR LF pair,
-// counted at its CR; the byte before the cursor is always in the buffer, also right after a
-// refill. The count stays in registers while the run lasts: a file of nothing but line breaks
-// then costs little more than one of spaces.
-inline bool NumberScanner::SkipWhitespace() {
-    // The common separator, one space before a token well inside the buffer, costs no count.
-    if (cur_[0] == ' ' && !IsWhitespace(cur_[1]) && end_ - cur_ > kLookahead) {
-        ++cur_;
-        return true;
-    }
-    for (;;) {
-        const char* p = cur_;  // in a register: the member may alias the bytes read
-        std::int64_t breaks = 0;
-        const char* lastBreak = nullptr;
-        for (; IsWhitespace(*p); ++p) {  // the NUL after the last byte read stops it
-            const bool lineFeed = *p == '\n';
-            const bool carriageReturn = *p == '\r';
-            breaks += carriageReturn | (lineFeed & (p[-1] != '\r'));
-            lastBreak = (lineFeed || carriageReturn) ? p : lastBreak;
+// The reading loop of nearly every cell: whitespace, then a sign or none and 1 to 10 digits that
+// fit in 32 bits, well inside the buffer: no refill, and no unusual case to look out for. The
+// branches are meant: an addition in their place makes each load wait for the one before.
+inline int NumberScanner::NextRun(std::span<std::int32_t> cells, int y) {
+    const char* p = cur_;  // in a register: the member may alias the bytes read
+    for (; y >= 0; --y) {
+        if (*p == ' ') {
+            ++p;
         }
-        line_ += breaks;
-        if (lastBreak != nullptr) {
-            lineStart_ = OffsetOf(lastBreak) + 1;
+        if (IsWhitespace(*p)) {
+            p = PassWhitespace(p);
         }
-        cur_ = p;
-        if (cur_ != end_) {
-            FillLookahead();
-            return true;
+        if (end_ - p <= kLookahead) {
+            break;
         }
-        if (!FillLookahead()) {
-            return false;
+        const bool negative = *p == '-';
+        const char* digits = p;
+        if (negative || *p == '+') [[unlikely]] {
+            ++digits;
         }
+        const char* end = digits;
+        std::uint64_t magnitude = 0;
+        for (unsigned digit; (digit = static_cast<unsigned char>(*end - '0')) < 10; ++end) {
+            magnitude = magnitude * 10 + digit;  // wraps past 19 digits, refused by their count
+        }
+        if (end == digits || end - digits > 10 || magnitude > LimitOf(negative)) {
+            break;
+        }
+        const auto bits = static_cast<std::uint32_t>(magnitude);
+        cells[static_cast<std::size_t>(y)] = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+        p = end;
     }
+    cur_ = p;
+    return y;
 }
 
 }  // namespace data

@@ -158,6 +158,8 @@ std::vector<ReadCase> ReadCases() {
          Signed, Outcome::Complete, GridCellCount, 0, 0, ""},
         {"Fraction", Bytes("12.5 7"), Landing({12}), Outcome::NotANumber, 1, 1, 3, ".5"},
         {"Commas", Bytes("1,2,3"), Landing({1}), Outcome::NotANumber, 1, 1, 2, ",2,3"},
+        {"SignsAndZerosBeforeABadToken", Bytes("+5 -007 000 +0012 -0 x"),
+         Landing({5, -7, 0, 12, 0}), Outcome::NotANumber, 5, 1, 22, "x"},
         {"DetachedMinus", Bytes("5 - 5"), Landing({5}), Outcome::NotANumber, 1, 1, 3, "-"},
         {"SignAtEnd", Bytes("5\n-"), Landing({5}), Outcome::NotANumber, 1, 2, 1, "-"},
         {"TrailingMinus", Bytes("4 5-"), Landing({4, 5}), Outcome::NotANumber, 2, 1, 4, "-"},
@@ -169,6 +171,8 @@ std::vector<ReadCase> ReadCases() {
          "-2147483649"},
         {"TooBigQuotedUpToTheOverflowingDigit", Bytes("9 123456789012345678901234567890"),
          Landing({9, INT32_MAX}), Outcome::OutOfRange, 1, 1, 3, "12345678901"},
+        {"TwoToThe64WrapsToNothing", Bytes("9 18446744073709551616"), Landing({9, INT32_MAX}),
+         Outcome::OutOfRange, 1, 1, 3, "18446744073"},
         {"LongBadTokenCutShort", Bytes("9 abcdefghijklmnopqrstuvwxyz"), Landing({9}),
          Outcome::NotANumber, 1, 1, 3, "abcdefghijklmnopqrst..."},
         {"LoneCarriageReturnsEndLines", Bytes("1\r2\r\n3\n\rq"), Landing({1, 2, 3}),
@@ -206,6 +210,35 @@ TEST_P(ReadTable, CellsAndReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadTable, testing::ValuesIn(ReadCases()),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// The failing cases again, behind a thousand lines of numbers and before more: each token then
+// lies well inside the bytes read at once, where the reading loop meets it, not the file's end.
+std::vector<ReadCase> FailingCasesWellInside() {
+    constexpr int kLead = 1000;
+    std::vector<ReadCase> cases;
+    for (ReadCase c : ReadCases()) {
+        if (c.outcome != Outcome::NotANumber && c.outcome != Outcome::OutOfRange) {
+            continue;
+        }
+        c.content = [content = c.content] {
+            return Join(SomeValues(kLead), "\n") + "\n" + content() + "\n" +
+                   Join(SomeValues(40), " ");
+        };
+        c.cells = [cells = c.cells] {
+            auto values = SomeValues(kLead);
+            const auto tail = cells();
+            values.insert(values.end(), tail.begin(), tail.end());
+            return values;
+        };
+        c.valuesRead += kLead;
+        c.line += kLead;
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(WellInside, ReadTable, testing::ValuesIn(FailingCasesWellInside()),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(GridFile, SampleLandsColumnByColumnFromTheBottom) {
