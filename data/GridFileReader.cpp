@@ -94,17 +94,14 @@ void RecordFailure(ReadReport& report, NumberScanner& scanner, NumberScanner::Re
 // become 0.
 bool ReadColumn(NumberScanner& scanner, std::span<std::int32_t> column, ReadReport& report) {
     for (int y = static_cast<int>(column.size()) - 1; (y = scanner.NextRun(column, y)) >= 0; --y) {
-        std::int32_t value = 0;
-        const NumberScanner::Result result = scanner.Next(value);
+        const NumberScanner::Result result = scanner.Next(column[static_cast<std::size_t>(y)]);
         if (result != NumberScanner::Result::Value) {
-            column[static_cast<std::size_t>(y)] =
-                result == NumberScanner::Result::OutOfRange ? value : 0;
-            std::fill(column.begin(), column.begin() + y, 0);
+            const bool saturated = result == NumberScanner::Result::OutOfRange;
+            std::fill(column.begin(), column.begin() + y + (saturated ? 0 : 1), 0);
             report.valuesRead += static_cast<std::int64_t>(column.size()) - 1 - y;
             RecordFailure(report, scanner, result);
             return false;
         }
-        column[static_cast<std::size_t>(y)] = value;
     }
     report.valuesRead += static_cast<std::int64_t>(column.size());  // once: the report is memory
     return true;

@@ -38,16 +38,13 @@ NumberScanner::NumberScanner(int fd)
     : fd_(fd), buffer_(1 + kChunk + kLookahead + 1), cur_(Start()), end_(Start()) {}
 
 NumberScanner::Result NumberScanner::Next(std::int32_t& value) {
-    for (;;) {
-        cur_ = PassWhitespace(cur_);
-        if (cur_ != end_) {
-            FillLookahead();
-            return ReadToken(value);
-        }
+    while ((cur_ = PassWhitespace(cur_)) == end_) {
         if (!FillLookahead()) {
             return AtEndOfFile();
         }
     }
+    FillLookahead();
+    return ReadToken(value);
 }
 
 // Passes whitespace from `p` on, counting line breaks, and returns the first byte that is not
@@ -183,10 +180,6 @@ std::string NumberScanner::Quote() const {
         text += "...";
     }
     return text;
-}
-
-std::string NumberScanner::SystemReason() const {
-    return std::strerror(errno_);
 }
 
 }  // namespace data

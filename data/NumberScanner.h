@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ class NumberScanner {
     // first byte up to whitespace; made printable and cut to 20 bytes with "..." when longer.
     // The bytes the reader took: never a second read of the file, which may have changed.
     std::string Quote() const;
-    std::string SystemReason() const;
+    std::string SystemReason() const { return std::strerror(errno_); }
 
     // The six whitespace bytes that separate numbers, whatever the locale says.
     static bool IsWhitespace(char c) {
@@ -110,24 +111,19 @@ inline int NumberScanner::NextRun(std::span<std::int32_t> cells, int y) {
         if (IsWhitespace(*p)) {
             p = PassWhitespace(p);
         }
-        if (end_ - p <= kLookahead) {
-            break;
-        }
         const bool negative = *p == '-';
-        const char* digits = p;
-        if (negative || *p == '+') [[unlikely]] {
-            ++digits;
-        }
+        const char* const digits = p + (negative || *p == '+' ? 1 : 0);
         const char* end = digits;
         std::uint64_t magnitude = 0;
         for (unsigned digit; (digit = static_cast<unsigned char>(*end - '0')) < 10; ++end) {
             magnitude = magnitude * 10 + digit;  // wraps past 19 digits, refused by their count
         }
-        if (end == digits || end - digits > 10 || magnitude > LimitOf(negative)) {
-            break;
+        if (end_ - p <= kLookahead || end == digits || end - digits > 10 ||
+            magnitude > LimitOf(negative)) {
+            break;  // the NUL after the bytes read ended the digits at the latest
         }
-        const auto bits = static_cast<std::uint32_t>(magnitude);
-        cells[static_cast<std::size_t>(y)] = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+        cells[static_cast<std::size_t>(y)] =
+            static_cast<std::int32_t>(negative ? 0 - magnitude : magnitude);
         p = end;
     }
     cur_ = p;
