@@ -2,8 +2,8 @@
 // multiples of its step, beside the same view one pixel off those windows (where the corner
 // fell before, for all but one position in k), and GDAL's own average of that window into
 // Int32 in this process; warm on all sides, each round paired. On a projected raster whose
-// kept sums hold the aligned windows, and on the .hgt tile, whose steps down its rows are not
-// whole (nothing there is summed, aligned or not).
+// kept sums hold the aligned windows, on the .hgt tile, whose steps down its rows are not whole
+// (nothing there is summed, aligned or not), and on the tile in square pixels.
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -75,7 +75,9 @@ origin::View Shifted(origin::View view, double pixels) {
 }
 
 void BM_ZoomOutOnWindowsAgainstOffWindows(benchmark::State& state) {
-    const std::string& path = state.range(0) == 0 ? bench::HgtTile() : ProjectedRaster();
+    const std::string& path = state.range(0) == 0   ? bench::HgtTile()
+                              : state.range(0) == 1 ? ProjectedRaster()
+                                                    : bench::TileWithNoData();
     bench::SkippingOpening opened(state);
     window::GridOpening& opening = opened.opening;
     opening.Open(QString::fromStdString(path));
@@ -99,11 +101,18 @@ void BM_ZoomOutOnWindowsAgainstOffWindows(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         // Another pointer each round, so that no round's view is one the child kept.
-        const int pointer = 120 + 7 * round++;
+        const int pointer = 120 + 7 * ++round;
         const origin::View aligned = origin::ZoomedOut(facts, closest, pointer, pointer);
         const origin::View unaligned = Shifted(aligned, 1);
-        const double o = bench::SecondsOf([&] { opening.ShowView(aligned, opened.skip); });
-        const double u = bench::SecondsOf([&] { opening.ShowView(unaligned, opened.skip); });
+        // Each goes first in every other round: the one after may find more in the caches.
+        const auto show = [&](const origin::View& view) {
+            return bench::SecondsOf([&] { opening.ShowView(view, opened.skip); });
+        };
+        const bool alignedFirst = round % 2 == 0;
+        const double first = show(alignedFirst ? aligned : unaligned);
+        const double second = show(alignedFirst ? unaligned : aligned);
+        const double o = alignedFirst ? first : second;
+        const double u = alignedFirst ? second : first;
         const double a = bench::SecondsOf([&] { ReadAverageInt32(band, unaligned, cells); });
         on.push_back(o);
         off.push_back(u);
@@ -121,11 +130,13 @@ void BM_ZoomOutOnWindowsAgainstOffWindows(benchmark::State& state) {
     state.counters["off_to_average"] = bench::Median(offToAverage);
     state.counters["on_to_off"] = bench::Median(onToOff);
 }
-// 0: the .hgt tile; 1: the projected raster.
+// 0: the .hgt tile; 1: the projected raster; 2: the tile in square pixels with no data (too
+// small for kept sums: its whole-pixel corners were summed already).
 BENCHMARK(BM_ZoomOutOnWindowsAgainstOffWindows)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(12)
     ->Arg(0)
-    ->Arg(1);
+    ->Arg(1)
+    ->Arg(2);
 
 }  // namespace
