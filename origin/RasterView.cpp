@@ -22,10 +22,21 @@ bool WholeFraction(double step) {
     return step < 1 && std::abs(k - std::round(k)) < kSlack;
 }
 
-// A position on whole pixels while pixels are shrunk, on whole cells while they are enlarged k
-// times, as it is otherwise; `up` takes the next such position at or above it, else the nearest.
+// Whether `step` is a whole number of pixels above 1: the view then shrinks each window of that
+// many pixels into a cell.
+bool WholeMultiple(double step) {
+    return step > 1 && std::abs(step - std::round(step)) < kSlack;
+}
+
+// A position on whole cells while pixels are shrunk or enlarged by whole factors, on whole
+// pixels while they are shrunk otherwise, as it is while they are enlarged otherwise; `up`
+// takes the next such position at or above it, else the nearest. Shrunk k times, a corner on
+// a multiple of k puts every cell's window on multiples of k: the child then sums whole
+// windows, and a large raster's kept sums over aligned windows of 2, 4, 8 ... pixels hold
+// views whose step is a multiple of theirs. Moving the corner by less than half a cell keeps
+// the ground under the pointer within its cell.
 double OnGrid(double position, double step, bool up) {
-    const double unit = step >= 1 ? 1 : step;
+    const double unit = WholeMultiple(step) || step < 1 ? step : 1;
     if (step < 1 && !WholeFraction(step)) {
         return position;
     }

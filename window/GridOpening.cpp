@@ -46,6 +46,15 @@ std::unique_ptr<data::ElevationState> PreviewState(const data::ElevationState& h
     return preview;
 }
 
+// A view's first picture as the state held but for its cells: the range and the scale stay, so
+// a colour means the same elevation as on the picture that the view's cells replace.
+std::unique_ptr<data::ElevationState> ViewPreviewState(const data::ElevationState& held,
+                                                       const data::ElevationGridCells& cells) {
+    auto preview = std::make_unique<data::ElevationState>(held);
+    preview->ElevationGrid = cells;
+    return preview;
+}
+
 }  // namespace
 
 GridOpening::GridOpening(data::ElevationState& state, platform::ProgressBar& progress,
@@ -62,6 +71,7 @@ GridOpening::~GridOpening() = default;
 // the reader (and its message) only when GDAL does not recognise it either.
 void GridOpening::Open(const QString& file) {
     Cancel();
+    viewPreviewShown_ = false;  // an Open from inside a view's wait ends that view
     if (data::ClassifyFile(LocalName(file)) == data::FileKind::Other && OpenRaster(file)) {
         ahead_.Replenish();
         return;
@@ -142,8 +152,11 @@ bool GridOpening::ShowView(const origin::View& view, const Presenter& tellFailur
         return false;
     }
     const std::shared_ptr<RasterSession> session = session_;
-    const RasterSession::Outcome outcome =
-        session->ReadView(view, state_.ElevationGrid);
+    viewPreviewed_ = false;
+    const RasterSession::Outcome outcome = session->ReadView(
+        view, state_.ElevationGrid,
+        [this](const data::ElevationGridCells& cells) { ShowViewPreview(cells); });
+    viewPreviewShown_ = false;
     if (session != session_ || outcome.kind == RasterSession::Outcome::Kind::Cancelled) {
         return false;
     }
@@ -158,8 +171,19 @@ bool GridOpening::ShowView(const origin::View& view, const Presenter& tellFailur
     return true;
 }
 
+// A view's first picture, drawn while its averaged cells are read; the state held (the
+// readout's cells, the statistics, the place) stays the view before it until they come.
+void GridOpening::ShowViewPreview(const data::ElevationGridCells& cells) {
+    if (!previewListener_) {
+        return;
+    }
+    viewPreviewShown_ = true;
+    viewPreviewed_ = true;
+    previewListener_(*ViewPreviewState(state_, cells));
+}
+
 bool GridOpening::ReadAside(const origin::View& view, data::ElevationGridCells& cells) {
-    if (!session_ || !origin_.IsRaster()) {
+    if (!session_ || !origin_.IsRaster() || viewPreviewShown_) {
         return false;
     }
     const std::shared_ptr<RasterSession> session = session_;

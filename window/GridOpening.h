@@ -24,6 +24,9 @@ class MapPlaces {
     virtual bool RequestPlace(const exchange::GroundPoint& point) = 0;
     // Asks for the elevation of a raster pixel, as a place is asked; false when no one can be.
     virtual bool RequestPixel(const exchange::RasterPixel& /*pixel*/) { return false; }
+    // True while the map shows a quick first picture of a view whose cells are still to come:
+    // the cells and the place held are the view before it, so nothing of a cell can be told.
+    virtual bool CellsPending() const { return false; }
 
   protected:
     ~MapPlaces() = default;
@@ -57,12 +60,16 @@ class GridOpening final : public MapPlaces {
     bool ShowView(const origin::View& view, const Presenter& tellFailure);
     // Reads another view of the open raster into `cells`, the map's view and grid left as they
     // are (the ring of cells around the view that the relief needs); false when there is no
-    // raster or the read does not succeed.
+    // raster, a view's first picture is shown (its cells are still to come), or the read does
+    // not succeed.
     bool ReadAside(const origin::View& view, data::ElevationGridCells& cells);
     // Ends whatever waits on a converter child.
     void Cancel();
 
     const origin::GridOrigin& Origin() const override { return origin_; }
+    bool CellsPending() const override { return viewPreviewShown_; }
+    // Whether the last ShowView drew a first picture: a view then not shown leaves it on the map.
+    bool ViewPreviewed() const { return viewPreviewed_; }
 
     // Asks the child of the raster on the map where `point` lies; false when none runs. The
     // answer goes to the listener, whenever it comes.
@@ -81,7 +88,9 @@ class GridOpening final : public MapPlaces {
 
     // Called while a raster opens with a quick first picture of its whole view, when its child
     // sends one: a state of its own, its cells and span the picture's. The state held, and so
-    // the readout and the statistics, change only with the averaged cells.
+    // the readout and the statistics, change only with the averaged cells. A view shown later
+    // (a zoom-out) calls it the same way, its state the one held but for its cells, so that a
+    // colour keeps its elevation; CellsPending() is true while that picture stands.
     void SetPreviewListener(std::function<void(const data::ElevationState&)> listener) {
         previewListener_ = std::move(listener);
     }
@@ -95,6 +104,7 @@ class GridOpening final : public MapPlaces {
     void ReadGridFile(const QString& file);
     void ShowPreview(const QString& file, const RasterSession& session, const origin::View& view,
                      const data::ElevationGridCells& cells);
+    void ShowViewPreview(const data::ElevationGridCells& cells);
 
     data::ElevationState& state_;
     platform::ProgressBar& progress_;
@@ -110,6 +120,8 @@ class GridOpening final : public MapPlaces {
     std::shared_ptr<RasterSession> opening_;
     ChildAhead ahead_;
     std::function<void(const data::ElevationState&)> previewListener_;
+    bool viewPreviewShown_ = false;  // a view's first picture stands, its cells to come
+    bool viewPreviewed_ = false;     // the last ShowView drew one
 };
 
 }  // namespace window

@@ -28,6 +28,10 @@ void StatusLine::ShowPointerAt(int x, int y) {
 
 void StatusLine::ShowCell(QPoint cell) {
     cell_ = cell;
+    if (places_.CellsPending()) {  // the cell's facts wait for the cells; the file's stand
+        Show(SourceText());
+        return;
+    }
     Show(Gather(cell).text);
     HandOverWhenComplete();
 }
@@ -74,7 +78,7 @@ void StatusLine::WhenComplete(QPoint cell, std::function<void(const QString&)> t
 }
 
 void StatusLine::HandOverWhenComplete() {
-    if (!pending_) {
+    if (!pending_ || places_.CellsPending()) {
         return;
     }
     const Gathered gathered = Gather(pending_->cell);
@@ -87,16 +91,19 @@ void StatusLine::HandOverWhenComplete() {
 
 void StatusLine::ShowSource() {
     cell_.reset();
+    Show(SourceText());
+}
+
+std::string StatusLine::SourceText() const {
     const std::string& source = places_.Origin().source;
     if (source.empty()) {
-        Show({});
-        return;
+        return {};
     }
     std::string text = source.substr(source.rfind('/') + 1);  // npos + 1: from the start
     if (const std::string facts = origin::RasterStatus(places_.Origin()); !facts.empty()) {
         text += "   " + facts;
     }
-    Show(text);
+    return text;
 }
 
 void StatusLine::Show(std::string_view text) {

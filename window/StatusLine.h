@@ -22,7 +22,8 @@ class ElidedLabel;
 // a point without a place included, so that no point is asked twice in a row. What the raster
 // says of itself (a coordinate system's name, a unit, a warning) is shown escaped as file names
 // are, and the line keeps the window's width: a long one is cut in its middle. The elevation is
-// the raster pixel's own, asked of the child the same way, one question out at a time.
+// the raster pixel's own, asked of the child the same way, one question out at a time. While a
+// view's first picture stands (MapPlaces::CellsPending), the line tells the file, not a cell.
 class StatusLine {
   public:
     StatusLine(ElidedLabel& label, MapPlaces& places);
@@ -57,6 +58,7 @@ class StatusLine {
         bool complete;
     };
     Gathered Gather(QPoint cell);
+    std::string SourceText() const;
     void AskForLonLat(const exchange::GroundPoint& point);
     void Show(std::string_view text);
     void HandOverWhenComplete();

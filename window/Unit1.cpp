@@ -496,6 +496,10 @@ void TForm1::TrackBarMinChange() {
 
 void TForm1::FormMouseMove(int x, int y) {
     const CommandScope scope(*this);
+    if (opening_.CellsPending()) {  // the cells held are not those of the picture shown
+        editElevation_.SetText({});
+        return;
+    }
     data::ShowSpotElevation(state_, editElevation_, x, y);
 }
 
@@ -575,6 +579,9 @@ void TForm1::MoveView(const char* name, const ViewMove& move) {
         RedrawLastDrawing();
         statusLine_.Refresh();
         profile_->ViewMoved();
+    } else if (opening_.ViewPreviewed()) {
+        RedrawLastDrawing();  // the first picture of a view not shown goes
+        statusLine_.Refresh();
     }
 }
 

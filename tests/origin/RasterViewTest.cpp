@@ -131,8 +131,70 @@ TEST(RasterView, ZoomKeepsTheGroundUnderThePointer) {
             EXPECT_EQ(origin::PixelOfCell(view, pointerX, pointerY).y,
                       origin::PixelOfCell(before, pointerX, pointerY).y)
                 << "step " << step;
-        } else {
-            EXPECT_NEAR(atAfter, atBefore, 1.0) << "step " << step;
+        } else {  // shrunk: moved onto whole windows by less than half a cell
+            EXPECT_NEAR(atAfter, atBefore, view.across / 2 + 1e-9) << "step " << step;
+            EXPECT_TRUE(Covers(view, pointerX, pointerY, CentreOf(before, pointerX, pointerY)))
+                << "step " << step;
+        }
+    }
+}
+
+// A view that shrinks the raster by a whole factor k (a power of two) has its corner on
+// multiples of k, wherever the wheel or a drag puts it, so every cell averages a window of
+// pixels aligned like the windows of a large raster's kept sums; it still keeps the ground
+// under the pointer within its cell and, unless the pointer is at a corner, reaches at most
+// half a view beyond the raster. A step
+// that is no whole number (a raster in degrees, down its rows) keeps its corner on whole pixels.
+TEST(RasterView, ShrunkViewsLieOnWholeWindows) {
+    origin::RasterFacts geographic;
+    geographic.width = geographic.height = 3601;
+    geographic.transform = origin::GeoTransform{10, 1 / 3600.0, 0, 37.1, 0, -1 / 3600.0};
+    geographic.geographic = true;
+    const struct {
+        const char* name;
+        origin::RasterFacts raster;
+    } rasters[] = {
+        {"40000 x 30000", Raster(40000, 30000)},
+        {"20001 x 7777", Raster(20001, 7777)},
+        {"degrees at 36.6 N", geographic},
+    };
+    const auto onWindows = [](double corner, double step) {
+        const double k = std::round(step);
+        return std::abs(step - k) > 1e-9 ? corner == std::floor(corner) : std::fmod(corner, k) == 0;
+    };
+    for (const auto& r : rasters) {
+        const View whole = origin::WholeView(r.raster);
+        for (const auto& pointer : {std::pair{0, 0}, std::pair{whole.columns - 1, whole.rows - 1},
+                                    std::pair{whole.columns / 3, whole.rows / 2}}) {
+            const auto [x, y] = pointer;
+            SCOPED_TRACE(std::string(r.name) + ", cell " + std::to_string(x) + ", " +
+                         std::to_string(y));
+            View view = whole;
+            std::vector<View> shrunk;
+            for (int step = 0; step < 12; ++step) {
+                const View before = view;
+                view = step < 6 ? origin::ZoomedIn(r.raster, view, x, y)
+                                : origin::ZoomedOut(r.raster, view, x, y);
+                const Position at = CentreOf(before, x, y);
+                const bool onRaster =
+                    at.x >= 0 && at.y >= 0 && at.x < r.raster.width && at.y < r.raster.height;
+                if (step == 3) {
+                    view = origin::Panned(r.raster, view, 77, -41);
+                } else if (onRaster && view != whole) {
+                    EXPECT_TRUE(Covers(view, x, y, at)) << "step " << step;
+                }
+                if (step == 3 || (x != 0 && x != whole.columns - 1)) {  // no pointer at a corner
+                    ExpectWithinHalfAView(r.raster, view);
+                }
+                if (origin::PixelsPerCell(view) > 1 && view != whole) {
+                    shrunk.push_back(view);
+                }
+            }
+            ASSERT_GE(shrunk.size(), 4U);
+            for (const View& v : shrunk) {
+                EXPECT_TRUE(onWindows(v.left, v.across)) << v.left << " at " << v.across;
+                EXPECT_TRUE(onWindows(v.top, v.down)) << v.top << " at " << v.down;
+            }
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "ViewerTestMain.h"
 #include "data/ElevationState.h"
 #include "fakes/RecordingWindow.h"
+#include "origin/RasterView.h"
 #include "window/RasterSession.h"
 
 namespace {
@@ -320,6 +321,23 @@ class ViewCellsTest : public QObject {
                 return;
             }
         }
+        // The views the wheel and a drag make, each corner on whole windows of its step, which
+        // the kept sums' windows divide: the closer ones, and one reaching beyond the raster.
+        const origin::RasterFacts& facts = session.Facts();
+        const origin::View closer = origin::ZoomedIn(facts, origin::WholeView(facts), 301, 207);
+        const origin::View closest = origin::ZoomedIn(facts, closer, 13, 540);
+        const origin::View beyond = origin::Panned(facts, closest, 400, -300);
+        const origin::View back = origin::ZoomedOut(facts, beyond, 480, 20);
+        QCOMPARE(closer.across, 8.0);
+        QCOMPARE(closest.across, 4.0);
+        for (const origin::View& view : {closer, closest, beyond, back}) {
+            QVERIFY(std::fmod(view.left, view.across) == 0 && std::fmod(view.top, view.down) == 0);
+            VerifySessionCells(session, path, reference, view);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
+        QVERIFY(beyond.left < 0 && back.left < 0);
     }
 
   private:

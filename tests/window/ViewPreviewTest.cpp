@@ -21,6 +21,7 @@
 #include "fakes/RecordingWindow.h"
 #include "origin/RasterView.h"
 #include "render/ElevationRendering.h"
+#include "window/ElidedLabel.h"
 #include "window/GridOpening.h"
 #include "window/RasterSession.h"
 
@@ -145,6 +146,41 @@ class PaintsWhileOpening final : public QObject {
     const testsupport::FormFixture& fixture_;
 };
 
+// The first picture the map paints over its whole area while a move away from `before` still
+// waits for its cells, and what the readouts say of a cell then: the pointer is moved over the
+// map as that picture shows.
+class PaintsWhileMoving final : public QObject {
+  public:
+    PaintsWhileMoving(const testsupport::FormFixture& fixture, const origin::View& before,
+                      QPoint pointer)
+        : fixture_(fixture), before_(before), pointer_(pointer) {
+        fixture_.Surface().installEventFilter(this);
+    }
+    ~PaintsWhileMoving() override { fixture_.Surface().removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted && fixture_.form->Origin().view == before_ &&
+            static_cast<QPaintEvent*>(event)->region().contains(
+                QRect(0, 0, data::GridColumns, data::GridRows))) {
+            painted = fixture_.Map().copy();
+            QMouseEvent move(QEvent::MouseMove, QPointF(pointer_),
+                             fixture_.Surface().mapToGlobal(QPointF(pointer_)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&fixture_.Surface(), &move);
+            statusLine = fixture_.Control<window::ElidedLabel>("StatusLine")->WholeText();
+            spot = fixture_.Text("EditElevation");
+        }
+        return false;
+    }
+    std::optional<QImage> painted;
+    QString statusLine;  // as the picture showed
+    QString spot;
+
+  private:
+    const testsupport::FormFixture& fixture_;
+    const origin::View before_;
+    const QPoint pointer_;
+};
+
 }  // namespace
 
 class ViewPreviewTest : public QObject {
@@ -267,6 +303,95 @@ class ViewPreviewTest : public QObject {
             painted.front(),
             [&](int x, int y) { return window::RetainedImage::ToArgb(expected.Pixel(x, y)); },
             QStringLiteral("first-picture-painted"));
+    }
+
+    // A zoom-out to a view averaged slowly shows its first picture too. While it stands, the
+    // state held, the place of the cells and the ring reads of the relief are those of the view
+    // before; the picture is drawn in the range held, so a colour keeps its elevation. Then
+    // the averaged cells are held.
+    void viewStateWaitsForAveragedCells() {
+        data::ElevationState state;
+        fakes::RecordingProgressBar progress;
+        QStringList told;
+        window::GridOpening opening(state, progress,
+                                    [&](const QString& message) { told << message; });
+        opening.SetConverterProgram(QStringLiteral(CONVERTER_PROGRAM));
+        opening.Open(raster_);
+        const origin::View whole = opening.Origin().view;
+        const origin::View closer = origin::ZoomedIn(*opening.Origin().raster, whole, 246, 281);
+        QVERIFY(opening.ShowView(closer, [&](const QString& message) { told << message; }));
+        state.RangeMin = 333;  // a range of the user's own, not the picture's
+        state.RangeMax = 1444;
+        const data::ElevationState before = state;
+        int previews = 0;
+        opening.SetPreviewListener([&](const data::ElevationState& preview) {
+            ++previews;
+            QVERIFY(opening.CellsPending());
+            QVERIFY(opening.Origin().view == closer);
+            QVERIFY(!FirstDifference(state.ElevationGrid, before.ElevationGrid));
+            QCOMPARE(preview.RangeMin, before.RangeMin);
+            QCOMPARE(preview.RangeMax, before.RangeMax);
+            const auto nearest = GdalCells(raster_, whole, GRIORA_NearestNeighbour);
+            const auto wrong = FirstDifference(preview.ElevationGrid, *nearest);
+            QVERIFY2(!wrong, qPrintable(wrong.value_or(QString())));
+            data::ElevationGridCells aside;
+            QVERIFY(!opening.ReadAside({0, 0, 1, 1, 10, 10}, aside));
+        });
+        QVERIFY(opening.ShowView(whole, [&](const QString& message) { told << message; }));
+        QVERIFY2(told.isEmpty(), qPrintable(told.join('\n')));
+        QCOMPARE(previews, 1);
+        QVERIFY(!opening.CellsPending());
+        QVERIFY(opening.Origin().view == whole);
+        const auto wrong =
+            FirstDifference(state.ElevationGrid, *GdalCells(raster_, whole, GRIORA_Average));
+        QVERIFY2(!wrong, qPrintable(wrong.value_or(QString())));
+    }
+
+    // The real window: a wheel step out paints the nearest cells in the range held, a readout
+    // then names no cell (the cells held are the closer view's), and the averaged picture
+    // replaces the first one.
+    void windowZoomOutPaintsFirstPictureThenAveraged() {
+        testsupport::FormFixture fixture;
+        fixture.MakeShownRasterForm();
+        fixture.Open(raster_);
+        const QPoint centre(200, 250);
+        fixture.Wheel(centre, 1);
+        QCoreApplication::processEvents();  // the closer view's own paint
+        const origin::View closer = fixture.form->Origin().view;
+        QVERIFY(origin::PixelsPerCell(closer) < 2.5);
+        data::ElevationState preview = *fixture.state;
+        std::optional<QImage> painted;
+        QString statusLine;
+        QString spot;
+        {
+            PaintsWhileMoving paints(fixture, closer, QPoint(100, 80));
+            fixture.Wheel(centre, -1);
+            painted = std::move(paints.painted);
+            statusLine = paints.statusLine;
+            spot = paints.spot;
+        }
+        QVERIFY2(fixture.messages.isEmpty(), qPrintable(fixture.messages.join('\n')));
+        const origin::View whole = fixture.form->Origin().view;
+        QVERIFY(whole != closer);
+        QVERIFY(painted);
+        QVERIFY2(!statusLine.startsWith(QStringLiteral("Cell")), qPrintable(statusLine));
+        QVERIFY2(statusLine.startsWith(QStringLiteral("wide.tif")), qPrintable(statusLine));
+        QCOMPARE(spot, QString());
+        preview.ElevationGrid = *GdalCells(raster_, whole, GRIORA_NearestNeighbour);
+        fakes::RecordingProgressBar progress;
+        platform::MemoryMapSurface expected(data::GridColumns, data::GridRows, 0);
+        render::RenderElevation(preview, expected, progress);
+        CHECK_PICTURE(
+            *painted,
+            [&](int x, int y) { return window::RetainedImage::ToArgb(expected.Pixel(x, y)); },
+            QStringLiteral("zoom-out-first-picture"));
+        const auto wrong = FirstDifference(fixture.state->ElevationGrid,
+                                           *GdalCells(raster_, whole, GRIORA_Average));
+        QVERIFY2(!wrong, qPrintable(wrong.value_or(QString())));
+        CHECK_PICTURE(fixture.Map(), fixture.RenderedMap(),
+                      QStringLiteral("zoom-out-averaged-picture"));
+        const QString after = fixture.Control<window::ElidedLabel>("StatusLine")->WholeText();
+        QVERIFY2(after.startsWith(QStringLiteral("Cell 100, 80")), qPrintable(after));
     }
 };
 
