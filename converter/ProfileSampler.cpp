@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "converter/PixelBlocks.h"
+#include "converter/SharedChunks.h"
 #include "origin/LineCells.h"
 
 namespace converter {
@@ -25,6 +27,9 @@ struct ProfileSampler::Level {
 };
 
 namespace {
+
+// The geodesic lengths measured at a time by one thread: about a third of a millisecond.
+constexpr std::size_t kStepsInChunk = 256;
 
 // Farther than this beyond the raster, in pixels, a line is refused rather than walked.
 constexpr double kFarthest = 1e8;
@@ -78,6 +83,34 @@ Chain ChainOf(const std::vector<exchange::PixelPoint>& vertices,
 
 double PlanarLength(const exchange::GroundPoint& a, const exchange::GroundPoint& b) {
     return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// The distance of each point from the first, summed in order along the line: geodesic on
+// `ellipsoid` between the points' longitudes and latitudes, or on the plane of `grounds`
+// without one. The steps between them are measured by two threads while `meanwhile` runs.
+std::vector<double> DistancesAlong(const std::vector<exchange::GroundPoint>& grounds,
+                                   const std::vector<std::optional<std::array<double, 2>>>& lonLats,
+                                   const geod_geodesic* ellipsoid,
+                                   const std::function<void()>& meanwhile) {
+    // Step i runs from point i - 1 to point i.
+    std::vector<double> steps(grounds.size(), 0);
+    const auto measure = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = std::max<std::size_t>(begin, 1); i < end; ++i) {
+            if (ellipsoid != nullptr) {
+                const auto& a = *lonLats[i - 1];
+                const auto& b = *lonLats[i];
+                geod_inverse(ellipsoid, a[1], a[0], b[1], b[0], &steps[i], nullptr, nullptr);
+            } else {
+                steps[i] = PlanarLength(grounds[i - 1], grounds[i]);
+            }
+        }
+    };
+    ShareChunks(steps.size(), kStepsInChunk, measure, meanwhile);
+    std::vector<double> along(steps.size(), 0);
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        along[i] = along[i - 1] + steps[i];
+    }
+    return along;
 }
 
 }  // namespace
@@ -154,6 +187,17 @@ std::optional<double> ProfileSampler::ValueAt(const Level& level, PixelBlocks& p
     return raw * meaning_.unscale.scale + meaning_.unscale.offset;
 }
 
+std::vector<std::optional<double>> ProfileSampler::ValuesOf(
+    const Level& level, const std::vector<origin::CrossedCell>& cells) const {
+    std::vector<std::optional<double>> values;
+    values.reserve(cells.size());
+    PixelBlocks pixels(level.band);
+    for (const origin::CrossedCell& cell : cells) {
+        values.push_back(ValueAt(level, pixels, cell.column, cell.row));
+    }
+    return values;
+}
+
 exchange::GroundPoint ProfileSampler::GroundOf(const exchange::PixelPoint& pixel) const {
     if (!facts_.transform) {
         return {pixel[0], pixel[1]};
@@ -188,28 +232,19 @@ std::variant<SampledProfile, std::string> ProfileSampler::Sample(
     if (geodesic) {
         geod_init(&ellipsoid, (*ellipsoid_)[0], (*ellipsoid_)[1]);
     }
-    std::vector<double> along(chain.points.size(), 0);
-    for (std::size_t i = 1; i < chain.points.size(); ++i) {
-        double length = 0;
-        if (geodesic) {
-            const auto& a = *lonLats[i - 1];
-            const auto& b = *lonLats[i];
-            geod_inverse(&ellipsoid, a[1], a[0], b[1], b[0], &length, nullptr, nullptr);
-        } else {
-            length = PlanarLength(grounds[i - 1], grounds[i]);
-        }
-        along[i] = along[i - 1] + length;
-    }
+    std::vector<std::optional<double>> values;
+    const std::vector<double> along =
+        DistancesAlong(grounds, lonLats, geodesic ? &ellipsoid : nullptr,
+                       [&] { values = ValuesOf(level, cells); });
 
     SampledProfile profile;
-    PixelBlocks pixels(level.band);
     profile.begins = {static_cast<int>(cells.size()), static_cast<int>(std::lround(level.across)),
                       along.empty() ? 0 : along.back(), geodesic};
+    profile.samples.reserve(cells.size());
     for (std::size_t s = 0; s < cells.size(); ++s) {
         const std::size_t at = chain.sampleAt[s];
         profile.samples.push_back({along[at], chain.points[at][0], chain.points[at][1], grounds[at],
-                                   ValueAt(level, pixels, cells[s].column, cells[s].row),
-                                   lonLats[at]});
+                                   values[s], lonLats[at]});
     }
     return profile;
 }

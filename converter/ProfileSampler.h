@@ -14,6 +14,7 @@
 #include "converter/RasterDescription.h"
 #include "converter/RasterSource.h"
 #include "exchange/ViewerExchange.h"
+#include "origin/LineCells.h"
 
 namespace converter {
 
@@ -46,6 +47,9 @@ class ProfileSampler {
     Level LevelFor(const std::vector<exchange::PixelPoint>& vertices) const;
     std::optional<double> ValueAt(const Level& level, PixelBlocks& pixels, int column,
                                   int row) const;
+    // The level's values under `cells`, in their order.
+    std::vector<std::optional<double>> ValuesOf(
+        const Level& level, const std::vector<origin::CrossedCell>& cells) const;
     exchange::GroundPoint GroundOf(const exchange::PixelPoint& pixel) const;
 
     GDALDatasetH dataset_;

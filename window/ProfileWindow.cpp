@@ -59,6 +59,13 @@ ProfileWindow::ProfileWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     elevationAxis_ = new QValueAxis;
     chart_->addAxis(distanceAxis_, Qt::AlignBottom);
     chart_->addAxis(elevationAxis_, Qt::AlignLeft);
+    dots_ = new QScatterSeries(chart_);
+    dots_->setMarkerSize(4);
+    AddSeries(*dots_);
+    marker_ = new QScatterSeries(chart_);
+    marker_->setMarkerSize(9);
+    marker_->setColor(Qt::red);
+    AddSeries(*marker_);
     view_ = new ChartView(chart_, *this);
     view_->setMinimumSize(560, 300);
     summary_ = new QLabel;
@@ -173,31 +180,26 @@ std::pair<double, double> ValueSpan(const origin::Profile& profile) {
 
 // One line for each run of samples with data, so that no data leaves a gap; a lone sample
 // between gaps is a dot. Qt Charts computes a series' whole drawing again on each change of an
-// axis it is attached to, and on each change of its points or pen once it is on the chart: the
-// axes are set while the chart is empty, and each series takes its points last, once.
+// axis it is attached to, and on each change of its points or pen once it is on the chart; a
+// series added makes its chart items anew. So the series stay on the chart from one profile to
+// the next: they are emptied before the axes are set, once each, and then take their points,
+// once each.
 void ProfileWindow::Plot() {
-    chart_->removeAllSeries();
+    EmptySeries();
     const double scale = DistanceScale();
     const auto [lowest, highest] = ValueSpan(profile_);
     SetAxes(profile_.begins.length / scale, lowest, highest);
     const double slice = profile_.samples.size() > kMostDrawnPoints
                              ? profile_.begins.length / scale / (kMostDrawnPoints / 2.0)
                              : 0;
-    const auto add = [this](QXYSeries* series) {
-        chart_->addSeries(series);
-        series->attachAxis(distanceAxis_);
-        series->attachAxis(elevationAxis_);
-    };
     QList<QPointF> dots;
     QList<QPointF> run;
+    std::size_t runs = 0;
     const auto endRun = [&] {
         if (run.size() == 1) {
             dots.append(run.front());
         } else if (run.size() > 1) {
-            auto* line = new QLineSeries;
-            line->setPen(QPen(QColor(30, 90, 160), 1.5));
-            add(line);
-            line->replace(Thinned(run, slice));
+            Line(runs++).replace(Thinned(run, slice));
         }
         run.clear();
     };
@@ -209,14 +211,40 @@ void ProfileWindow::Plot() {
         }
     }
     endRun();
-    auto* dotSeries = new QScatterSeries;
-    dotSeries->setMarkerSize(4);
-    add(dotSeries);
-    dotSeries->replace(dots);
-    marker_ = new QScatterSeries;
-    marker_->setMarkerSize(9);
-    marker_->setColor(Qt::red);
-    add(marker_);
+    dots_->replace(dots);
+}
+
+void ProfileWindow::AddSeries(QXYSeries& series) {
+    chart_->addSeries(&series);
+    series.attachAxis(distanceAxis_);
+    series.attachAxis(elevationAxis_);
+}
+
+// The line of run `run`, made when no profile before had as many runs. The dots and the marker
+// go back on the chart after it, to stay drawn over every line.
+QLineSeries& ProfileWindow::Line(std::size_t run) {
+    if (run < lines_.size()) {
+        return *lines_[run];
+    }
+    chart_->removeSeries(dots_);
+    chart_->removeSeries(marker_);
+    auto* line = new QLineSeries(chart_);
+    line->setPen(QPen(QColor(30, 90, 160), 1.5));
+    AddSeries(*line);
+    AddSeries(*dots_);
+    AddSeries(*marker_);
+    lines_.push_back(line);
+    return *line;
+}
+
+void ProfileWindow::EmptySeries() {
+    for (QXYSeries* series : lines_) {
+        if (series->count() > 0) {
+            series->replace(QList<QPointF>());
+        }
+    }
+    dots_->replace(QList<QPointF>());
+    marker_->clear();
 }
 
 namespace {
@@ -352,8 +380,22 @@ void ProfileWindow::MarkSample(std::optional<std::size_t> index) {
     }
 }
 
+// Drawn into the picture kept from the last time, as the window's own paint is drawn into
+// the memory kept behind it: a picture of the plot's size made anew costs as much as drawing.
+// (A picture a caller still holds is left as it is: this one is then made anew.)
 QImage ProfileWindow::PlotImage() {
-    return view_->grab().toImage();
+    const qreal ratio = view_->devicePixelRatioF();
+    const QSize size = view_->size() * ratio;
+    if (plotImage_.size() != size) {
+        plotImage_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        plotImage_.setDevicePixelRatio(ratio);
+    }
+    plotImage_.fill(Qt::transparent);
+    {
+        QPainter painter(&plotImage_);
+        view_->render(&painter);
+    }
+    return plotImage_;
 }
 
 QByteArray ProfileWindow::PlotSvg() {

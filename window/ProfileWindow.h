@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "origin/GridOrigin.h"
 #include "origin/Profile.h"
@@ -21,7 +22,9 @@ class QPushButton;
 QT_BEGIN_NAMESPACE
 class QChart;
 class QChartView;
+class QLineSeries;
 class QScatterSeries;
+class QXYSeries;
 class QValueAxis;
 QT_END_NAMESPACE
 
@@ -73,6 +76,9 @@ class ProfileWindow final : public QWidget {
   private:
     class ChartView;
     void Plot();
+    void AddSeries(QXYSeries& series);
+    QLineSeries& Line(std::size_t run);
+    void EmptySeries();
     void SetAxes(double length, double lowest, double highest);
     double DistanceScale() const;
     QString DistanceUnit() const;
@@ -82,7 +88,10 @@ class ProfileWindow final : public QWidget {
     origin::GridOrigin origin_;
     ChartView* view_ = nullptr;
     QChart* chart_ = nullptr;
+    std::vector<QLineSeries*> lines_;  // one for each run of samples with data
+    QScatterSeries* dots_ = nullptr;   // the samples alone between gaps
     QScatterSeries* marker_ = nullptr;
+    QImage plotImage_;  // the last picture of the plot, drawn over for the next
     QValueAxis* distanceAxis_ = nullptr;
     QValueAxis* elevationAxis_ = nullptr;
     QLabel* summary_ = nullptr;

@@ -192,6 +192,7 @@ class Ground {
         OCTTransform(toDegrees_, 1, &x, &y, nullptr);
         return {x, y};
     }
+    const geod_geodesic& Ellipsoid() const { return ellipsoid_; }
     // PROJ's geodesic length between two points of the system.
     double Length(std::array<double, 2> a, std::array<double, 2> b) const {
         const auto p = LonLat(a[0], a[1]);
@@ -422,6 +423,66 @@ TEST_F(Profile, SamplesAreTheRastersPixelsAlongTheLine) {
         ASSERT_EQ(answer.sharedBegins.size(), 1U);
         EXPECT_EQ(answer.sharedBegins[0], begins);
         EXPECT_EQ(answer.sharedSamples, answer.samples);
+    }
+}
+
+// Each sample's distance is PROJ's geodesic path to its place along the line: from the first
+// vertex to the first sample's place, then from place to place, summed in order. Lines of
+// thousands of samples, so that the lengths are measured in many pieces.
+TEST_F(Profile, EachDistanceIsTheGeodesicPathToItsPlace) {
+    const struct {
+        const char* name;
+        RasterPlan raster;
+        PixelPoint from;
+        PixelPoint to;
+    } cases[] = {
+        {"geographic-at-60N",
+         {1200,
+          900,
+          {10, 1 / 3600.0, 0, 60.5, 0, -1 / 3600.0},
+          "EPSG:4326",
+          GDT_Float32,
+          Hills,
+          std::nullopt,
+          nullptr,
+          {}},
+         {3.5, 2.5},
+         {1190.2, 880.7}},
+        {"utm-north-west",
+         {1000,
+          700,
+          {400000, 30, 0, 5000000, 0, -30},
+          "EPSG:32633",
+          GDT_Int16,
+          Hills,
+          std::nullopt,
+          nullptr,
+          {}},
+         {995.1, 690.6},
+         {4.4, 7.3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = PathOf(std::string(c.name) + ".tif");
+        MakeRaster(source, c.raster);
+        const Answer answer = AskProfile(source, {c.from, c.to}, folder_.string());
+        ASSERT_TRUE(answer.sharedSamples) << answer.said.substr(0, 2000);
+        const std::vector<exchange::ProfileSample>& samples = *answer.sharedSamples;
+        ASSERT_GT(samples.size(), 1500U);
+        const Ground ground(c.raster.srs);
+        const geod_geodesic ellipsoid = ground.Ellipsoid();
+        const auto from = GroundOf(c.raster.transform, c.from);
+        std::array<double, 2> last = ground.LonLat(from[0], from[1]);
+        double along = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            ASSERT_TRUE(samples[i].lonLat) << "sample " << i;
+            const std::array<double, 2> place = *samples[i].lonLat;
+            double step = 0;
+            geod_inverse(&ellipsoid, last[1], last[0], place[1], place[0], &step, nullptr, nullptr);
+            along += step;
+            ASSERT_DOUBLE_EQ(samples[i].distance, along) << "sample " << i;
+            last = place;
+        }
     }
 }
 

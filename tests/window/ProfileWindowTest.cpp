@@ -12,10 +12,13 @@
 #include <QProcess>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <QtTest>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "FormFixture.h"
@@ -268,6 +271,12 @@ class ProfileWindowTest : public QObject, private testsupport::FormFixture {
         Window()->CopyPlotClick();
         QCOMPARE(QApplication::clipboard()->image().size(), png.size());
         QVERIFY(failures.isEmpty());
+        // A larger window copies a larger plot, the size of the plot shown.
+        Window()->resize(Window()->size() + QSize(80, 60));
+        Window()->CopyPlotClick();
+        const QSize shown = Window()->findChild<QChartView*>()->size();
+        QVERIFY(shown.width() > png.width());
+        QCOMPARE(QApplication::clipboard()->image().size(), shown);
 
         QFile original(raster);
         QVERIFY(original.open(QIODevice::ReadOnly));
@@ -298,6 +307,61 @@ class ProfileWindowTest : public QObject, private testsupport::FormFixture {
             QCOMPARE(sample.value, std::optional<double>(state->ElevationGrid(x, y)));
         }
         QVERIFY(!Window()->SampleText().contains(QStringLiteral("Lon")));
+    }
+
+    // One window shows profiles one after another, with more gaps and fewer: after each, the
+    // chart's lines are exactly the runs of samples with data of the profile shown, its dots
+    // the samples alone between gaps, nothing is left of the profiles before, and the marker
+    // is drawn over them all.
+    void aReusedPlotShowsOnlyTheLastProfile() {
+        window::ProfileWindow plot(nullptr);
+        // '-' no data, '#' data, one sample a character, a metre apart.
+        const char* const shapes[] = {"##-###-#-####", "#######", "-#-##--#####-#-##",
+                                      "---",           "#-#",     "####-##"};
+        for (const char* shape : shapes) {
+            origin::Profile profile;
+            const int count = static_cast<int>(std::strlen(shape));
+            profile.begins = {count, 1, count - 1.0, true};
+            QList<QList<QPointF>> runs{{}};
+            for (int i = 0; i < count; ++i) {
+                const std::optional<double> value =
+                    shape[i] == '#' ? std::optional(100.0 + i * i) : std::nullopt;
+                profile.samples.push_back({static_cast<double>(i), 0, 0, {}, value, {}});
+                if (value) {
+                    runs.back().append(QPointF(i, *value));
+                } else if (!runs.back().isEmpty()) {
+                    runs.append(QList<QPointF>());
+                }
+            }
+            plot.ShowProfile(profile, form->Origin());
+            QList<QList<QPointF>> expectedLines;
+            QList<QPointF> expectedDots;
+            for (const auto& run : runs) {
+                if (run.size() > 1) {
+                    expectedLines.append(run);
+                } else if (run.size() == 1) {
+                    expectedDots.append(run.front());
+                }
+            }
+            const auto series = plot.findChild<QChartView*>()->chart()->series();
+            QList<QList<QPointF>> lines;
+            QList<QPointF> dots;
+            for (auto* one : series) {
+                if (auto* line = qobject_cast<QLineSeries*>(one); line && line->count() > 0) {
+                    lines.append(line->points());
+                }
+                if (auto* scatter = qobject_cast<QScatterSeries*>(one);
+                    scatter && one != series.back()) {
+                    dots += scatter->points();
+                }
+            }
+            QCOMPARE(lines, expectedLines);
+            QCOMPARE(dots, expectedDots);
+            auto* marker = qobject_cast<QScatterSeries*>(series.back());
+            QVERIFY(marker != nullptr && marker->count() == 0);
+            plot.PointAtDistance(count - 1.0);
+            QCOMPARE(marker->count(), shape[count - 1] == '#' ? 1 : 0);
+        }
     }
 
     // The plot's axes are set in one step each, as Qt's own nice numbers would leave them: a
