@@ -21,19 +21,23 @@ void ChildIdle::AskRange() {
 }
 
 bool ChildIdle::Pending() const {
-    return range_.has_value();
+    return range_.has_value() || ahead_.Pending();
 }
 
 void ChildIdle::Step() {
     if (range_) {
         StepRange();
+    } else {
+        ahead_.Step();
     }
 }
 
+// The range is owed to its request; reading ahead is owed to nobody.
 void ChildIdle::FinishOwed() {
     while (range_) {
         StepRange();
     }
+    ahead_.Drop();
 }
 
 // One strip of the range and its progress; the answer, once for each request, when it is done.

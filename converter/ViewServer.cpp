@@ -721,10 +721,11 @@ void AnswerRequests(const OpenRaster& raster, const SharedSlots& shared, Request
     // A profile's answer runs to hundreds of kilobytes: a wider pipe takes it in one go instead
     // of waking the viewer for every 64 KB. Where the system refuses, the pipe stays as it is.
     ::fcntl(::fileno(out), F_SETPIPE_SZ, 1 << 20);
-    ChildIdle idle(raster.band, out);
+    ChildIdle idle(raster.band, raster.southUp, out);
     const auto answer = [&](const std::string& line) {
         if (const auto view = exchange::ParseSlottedViewRequest(line, GridColumns, GridRows)) {
             AnswerWithinMemory(raster, *view, shared, out);
+            idle.Viewed(view->view);
         } else if (const auto point = exchange::ParsePlaceRequest(line)) {
             SayLine(out, exchange::PlacedLine(*point, places.LonLatOf(*point)));
         } else if (const auto profile = exchange::ParseProfileRequest(line)) {

@@ -329,9 +329,10 @@ TEST(RasterRange, AnIdleStepReadsOneStripOfTheRange) {
     GDALDatasetH raster = GDALOpen(source.c_str(), GA_ReadOnly);
     ASSERT_NE(raster, nullptr);
     std::FILE* said = std::tmpfile();
-    converter::ChildIdle idle(GDALGetRasterBand(raster, 1), said);
+    converter::ChildIdle idle(GDALGetRasterBand(raster, 1), false, said);
     EXPECT_FALSE(idle.Pending());
     idle.AskRange();
+    idle.Viewed({100, 3000, 1, 1, 492, 563});  // read around only once the range is read
     idle.Step();
     const auto first = SaidIn(said);
     ASSERT_EQ(first.size(), 1u);
