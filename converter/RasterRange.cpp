@@ -127,7 +127,9 @@ bool RangeReading::Step() {
     }
     const int rows = std::min(rowsPerStrip_, height_ - top_);
     const auto count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows);
-    values_.resize(count);  // a double for each value: room for any type read
+    // Doubles hold the values of any type read, aligned for each; only the bytes read are used.
+    const std::size_t bytes = count * static_cast<std::size_t>(GDALGetDataTypeSizeBytes(type_));
+    values_.resize((bytes + sizeof(double) - 1) / sizeof(double));
     mask_.resize(masked_ ? count : 0);
     if (!ReadStrip(band_, top_, width_, rows, type_, values_.data()) ||
         (masked_ &&
