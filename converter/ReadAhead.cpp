@@ -37,6 +37,32 @@ std::optional<AheadWindow> Moved(const exchange::ViewRequest& view, int across, 
     return window;
 }
 
+// Rows of a window read in one step, at least: a window of a raster stored in rows (a .hgt) is
+// hundreds of full-width blocks, a few megabytes; a request that comes meanwhile waits for a
+// step, not a window.
+constexpr int kRowsPerStep = 64;
+
+// `windows` with each window read one pixel a value (or fewer) cut into bands of whole blocks'
+// rows, at least kRowsPerStep, one a step; an averaged window stays whole (its values stand for
+// rows that a band's edge would cut).
+std::vector<AheadWindow> InSteps(const std::vector<AheadWindow>& windows, int blockHeight) {
+    const int band = std::max(kRowsPerStep, blockHeight);
+    std::vector<AheadWindow> steps;
+    for (const AheadWindow& w : windows) {
+        if (w.shrinking || w.rows != w.height) {
+            steps.push_back(w);
+            continue;
+        }
+        for (int top = w.y; top < w.y + w.height; top += band) {
+            AheadWindow part = w;
+            part.y = top;
+            part.height = part.rows = std::min(band, w.y + w.height - top);
+            steps.push_back(part);
+        }
+    }
+    return steps;
+}
+
 }  // namespace
 
 std::vector<AheadWindow> WindowsAround(const exchange::ViewRequest& view, int rasterWidth,
@@ -85,7 +111,12 @@ void ReadAhead::Viewed(const exchange::ViewRequest& view) {
     next_ = 0;
     if (BlockBytesTouched(band_, windows_, GDALGetCacheMax64() / 2) > GDALGetCacheMax64() / 2) {
         Drop();  // beyond the bound: a read ahead would push the view's own blocks out
+        return;
     }
+    int blockWidth = 0;
+    int blockHeight = 0;
+    GDALGetBlockSize(band_, &blockWidth, &blockHeight);
+    windows_ = InSteps(windows_, blockHeight);
 }
 
 bool ReadAhead::Step() {

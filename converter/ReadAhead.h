@@ -38,8 +38,8 @@ std::vector<AheadWindow> WindowsAround(const exchange::ViewRequest& view, int ra
 std::int64_t BlockBytesTouched(GDALRasterBandH band, const std::vector<AheadWindow>& windows,
                                std::int64_t bound);
 
-// The windows to read around each view, one a step, within half of GDAL's block cache: what
-// they read then leaves the view's own blocks in it.
+// The windows to read around each view, a band of rows a step, within half of GDAL's block
+// cache: what they read then leaves the view's own blocks in it.
 class ReadAhead {
   public:
     ReadAhead(GDALRasterBandH band, bool southUp) : band_(band), southUp_(southUp) {}
@@ -47,7 +47,7 @@ class ReadAhead {
     // A view was answered: the windows around it replace those left to read.
     void Viewed(const exchange::ViewRequest& view);
     bool Pending() const { return next_ < windows_.size(); }
-    // The next window read; false when it could not be (the rest are then dropped).
+    // The next band read; false when it could not be (the rest are then dropped).
     bool Step();
     void Drop() { next_ = windows_.size(); }
 

@@ -127,8 +127,9 @@ class IdleReadAhead : public ::testing::Test {
     GIntBig savedCache_ = 0;
 };
 
-// Each step reads one window around the view into GDAL's cache, within its bound, and a pan's
-// pixels read from it are those of the file.
+// Each step reads a band of one window around the view into GDAL's cache (a row of 256-pixel
+// blocks: three for each window of 563 rows), within its bound, and a pan's pixels read from it
+// are those of the file.
 TEST_F(IdleReadAhead, TheWindowsAroundTheViewAreCachedAndExact) {
     GDALDatasetH raster = GDALOpen(path_.c_str(), GA_ReadOnly);
     ASSERT_NE(raster, nullptr);
@@ -144,7 +145,7 @@ TEST_F(IdleReadAhead, TheWindowsAroundTheViewAreCachedAndExact) {
         idle.Step();
         ++steps;
     }
-    EXPECT_EQ(steps, 8);
+    EXPECT_EQ(steps, 8 * 3);
     EXPECT_EQ(std::ftell(said), 0);  // reading ahead tells nothing
     // 47 blocks of 128 KB, and GDAL's few hundred bytes of bookkeeping for each.
     constexpr GIntBig kBlock = 256 * 256 * 2;
