@@ -61,31 +61,38 @@ void TakeStrip(const Value* values, std::size_t count, const std::uint8_t* mask,
     }
 }
 
-// The pixels of `band` read strip by strip in its own type (`Value`, GDAL's `type`) into
-// `raw`; false when a read fails.
-template <class Value>
-bool ReadRange(GDALRasterBandH band, GDALDataType type, const NoData& noData,
-               const std::function<void(double)>& progress, RawRange& raw) {
-    const int width = GDALGetRasterBandXSize(band);
-    const int height = GDALGetRasterBandYSize(band);
-    const bool masked = MaskTellsMore(band);
-    const int rowsPerStrip = RowsPerStrip(band, width, height);
-    std::vector<Value> values;
-    std::vector<std::uint8_t> mask;
-    for (int top = 0; top < height; top += rowsPerStrip) {
-        const int rows = std::min(rowsPerStrip, height - top);
-        const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
-        values.resize(count);
-        mask.resize(masked ? count : 0);
-        if (!ReadStrip(band, top, width, rows, type, values.data()) ||
-            (masked &&
-             !ReadStrip(GDALGetMaskBand(band), top, width, rows, GDT_Byte, mask.data()))) {
-            return false;
-        }
-        TakeStrip(values.data(), count, masked ? mask.data() : nullptr, noData, raw);
-        progress(static_cast<double>(top + rows) / height);
+// The type the band's values are read in: its own where it is one of these (no conversion on
+// the way), else doubles.
+GDALDataType ReadType(GDALRasterBandH band) {
+    switch (const GDALDataType type = GDALGetRasterDataType(band)) {
+        case GDT_Byte:
+        case GDT_Int16:
+        case GDT_UInt16:
+        case GDT_Int32:
+        case GDT_Float32:
+            return type;
+        default:
+            return GDT_Float64;
     }
-    return true;
+}
+
+// `count` values of `type` at `values` taken into `range`.
+void TakeValues(GDALDataType type, const void* values, std::size_t count, const std::uint8_t* mask,
+                const NoData& noData, RawRange& range) {
+    switch (type) {
+        case GDT_Byte:
+            return TakeStrip(static_cast<const std::uint8_t*>(values), count, mask, noData, range);
+        case GDT_Int16:
+            return TakeStrip(static_cast<const std::int16_t*>(values), count, mask, noData, range);
+        case GDT_UInt16:
+            return TakeStrip(static_cast<const std::uint16_t*>(values), count, mask, noData, range);
+        case GDT_Int32:
+            return TakeStrip(static_cast<const std::int32_t*>(values), count, mask, noData, range);
+        case GDT_Float32:
+            return TakeStrip(static_cast<const float*>(values), count, mask, noData, range);
+        default:
+            return TakeStrip(static_cast<const double*>(values), count, mask, noData, range);
+    }
 }
 
 // The raw range as elevations: a negative scale turns it over.
@@ -103,33 +110,57 @@ std::optional<exchange::ValueRange> Unscaled(const RawRange& raw, const Unscale&
 
 }  // namespace
 
-RangeOutcome ExactRange(GDALRasterBandH band, const std::function<void(double)>& progress) {
-    const BandMeaning meaning = MeaningOf(band);
-    const NoData& noData = meaning.noData;
-    RawRange raw;
-    bool read = false;
-    // Read in the band's own type where it is one of these: no conversion on the way.
-    switch (GDALGetRasterDataType(band)) {
-        case GDT_Byte:
-            read = ReadRange<std::uint8_t>(band, GDT_Byte, noData, progress, raw);
-            break;
-        case GDT_Int16:
-            read = ReadRange<std::int16_t>(band, GDT_Int16, noData, progress, raw);
-            break;
-        case GDT_UInt16:
-            read = ReadRange<std::uint16_t>(band, GDT_UInt16, noData, progress, raw);
-            break;
-        case GDT_Int32:
-            read = ReadRange<std::int32_t>(band, GDT_Int32, noData, progress, raw);
-            break;
-        case GDT_Float32:
-            read = ReadRange<float>(band, GDT_Float32, noData, progress, raw);
-            break;
-        default:
-            read = ReadRange<double>(band, GDT_Float64, noData, progress, raw);
-            break;
+RangeReading::RangeReading(GDALRasterBandH band)
+    : band_(band),
+      meaning_(MeaningOf(band)),
+      type_(ReadType(band)),
+      width_(GDALGetRasterBandXSize(band)),
+      height_(GDALGetRasterBandYSize(band)),
+      rowsPerStrip_(RowsPerStrip(band, width_, height_)),
+      masked_(MaskTellsMore(band)),
+      lowest_(RawRange{}.lowest),
+      highest_(RawRange{}.highest) {}
+
+bool RangeReading::Step() {
+    if (Done()) {
+        return !failed_;
     }
-    return read ? RangeOutcome{true, Unscaled(raw, meaning.unscale)} : RangeOutcome{};
+    const int rows = std::min(rowsPerStrip_, height_ - top_);
+    const auto count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows);
+    // Doubles hold the values of any type read, aligned for each; only the bytes read are used.
+    const std::size_t bytes = count * static_cast<std::size_t>(GDALGetDataTypeSizeBytes(type_));
+    values_.resize((bytes + sizeof(double) - 1) / sizeof(double));
+    mask_.resize(masked_ ? count : 0);
+    if (!ReadStrip(band_, top_, width_, rows, type_, values_.data()) ||
+        (masked_ &&
+         !ReadStrip(GDALGetMaskBand(band_), top_, width_, rows, GDT_Byte, mask_.data()))) {
+        failed_ = true;
+        return false;
+    }
+    RawRange raw{lowest_, highest_};
+    TakeValues(type_, values_.data(), count, masked_ ? mask_.data() : nullptr, meaning_.noData,
+               raw);
+    lowest_ = raw.lowest;
+    highest_ = raw.highest;
+    top_ += rows;
+    return true;
+}
+
+RangeOutcome RangeReading::Outcome() const {
+    if (failed_ || top_ < height_) {
+        return {};
+    }
+    return {true, Unscaled(RawRange{lowest_, highest_}, meaning_.unscale)};
+}
+
+RangeOutcome ExactRange(GDALRasterBandH band, const std::function<void(double)>& progress) {
+    RangeReading reading(band);
+    while (!reading.Done()) {
+        if (reading.Step()) {
+            progress(reading.Share());
+        }
+    }
+    return reading.Outcome();
 }
 
 }  // namespace converter

@@ -24,13 +24,14 @@
 #include <vector>
 
 #include "converter/CellTranspose.h"
+#include "converter/ChildIdle.h"
 #include "converter/ChildWarmth.h"
 #include "converter/ExactPixel.h"
 #include "converter/FolderBoundFiles.h"
 #include "converter/ProfileSampler.h"
 #include "converter/RasterDescription.h"
-#include "converter/RasterRange.h"
 #include "converter/RasterSource.h"
+#include "converter/RequestInput.h"
 #include "converter/Sandbox.h"
 #include "converter/ViewPart.h"
 #include "converter/ViewPreview.h"
@@ -700,24 +701,6 @@ std::optional<SharedSlots> MapShared(int descriptor) {
     return shared;
 }
 
-// The raster's range, read whole before the next request is taken (the viewer asks once and
-// does not wait for it), with its progress.
-void AnswerRange(const OpenRaster& raster, std::FILE* out) {
-    int shown = -1;
-    const auto progress = [&](double done) {
-        const int permille = static_cast<int>(done * exchange::ProgressScale);
-        if (permille != shown) {
-            shown = permille;
-            SayLine(out, exchange::RangeProgressLine(permille));
-        }
-    };
-    CPLErrorReset();
-    outOfMemory = false;
-    const RangeOutcome outcome = ExactRange(raster.band, progress);
-    // Not `failed`, which would end whatever view the viewer waits for.
-    SayLine(out, exchange::RangeAnswerLine(outcome.read ? outcome.range : std::nullopt));
-}
-
 // The profile sampler, made at the first profile asked for: its ellipsoid may take PROJ's
 // database, which the first view of a freshly opened raster must not wait for.
 ProfileSampler& Sampler(std::optional<ProfileSampler>& sampler, const OpenRaster& raster) {
@@ -729,22 +712,20 @@ ProfileSampler& Sampler(std::optional<ProfileSampler>& sampler, const OpenRaster
 }
 
 // Each request line on `in` answered on `out` until `in` closes: a view, a place, a profile
-// (as text or in the shared memory), a pixel or the range.
-void AnswerRequests(const OpenRaster& raster, const SharedSlots& shared, std::FILE* in,
+// (as text or in the shared memory), a pixel or the range, which is read between the other
+// requests (ChildIdle).
+void AnswerRequests(const OpenRaster& raster, const SharedSlots& shared, RequestInput& in,
                     std::FILE* out) {
     LonLatFinder places(GDALGetSpatialRef(static_cast<GDALDatasetH>(raster.dataset.get())));
     std::optional<ProfileSampler> profiles;  // see Sampler
     // A profile's answer runs to hundreds of kilobytes: a wider pipe takes it in one go instead
     // of waking the viewer for every 64 KB. Where the system refuses, the pipe stays as it is.
     ::fcntl(::fileno(out), F_SETPIPE_SZ, 1 << 20);
-    std::string line;
-    for (int c = std::fgetc(in); c != EOF; c = std::fgetc(in)) {
-        if (c != '\n') {
-            line += static_cast<char>(c);
-            continue;
-        }
+    ChildIdle idle(raster.band, raster.southUp, out);
+    const auto answer = [&](const std::string& line) {
         if (const auto view = exchange::ParseSlottedViewRequest(line, GridColumns, GridRows)) {
             AnswerWithinMemory(raster, *view, shared, out);
+            idle.Viewed(view->view);
         } else if (const auto point = exchange::ParsePlaceRequest(line)) {
             SayLine(out, exchange::PlacedLine(*point, places.LonLatOf(*point)));
         } else if (const auto profile = exchange::ParseProfileRequest(line)) {
@@ -755,12 +736,12 @@ void AnswerRequests(const OpenRaster& raster, const SharedSlots& shared, std::FI
             SayLine(out, exchange::PixelValueLine(
                              *pixel, ExactPixelValue(raster.band, raster.southUp, *pixel)));
         } else if (exchange::IsRangeRequest(line)) {
-            AnswerRange(raster, out);
+            idle.AskRange();
         } else {
             SayLine(out, exchange::FailedLine("the request is not understood"));
         }
-        line.clear();
-    }
+    };
+    ServeBetweenSteps(in, answer, idle);
 }
 
 }  // namespace
@@ -768,15 +749,6 @@ void AnswerRequests(const OpenRaster& raster, const SharedSlots& shared, std::FI
 // Allocations up to this size come from the heap and freed memory up to twice it stays there
 // (glibc's largest mmap threshold on 64-bit systems).
 constexpr int kKeptAllocation = 32 * 1024 * 1024;
-
-// The name of the source as the viewer wrote it on standard input: its bytes up to a NUL.
-static std::string SourceFromInput(std::FILE* in) {
-    std::string name;
-    for (int c = std::fgetc(in); c != EOF && c != '\0'; c = std::fgetc(in)) {
-        name += static_cast<char>(c);
-    }
-    return name;
-}
 
 int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std::FILE* out) {
     // Each profile sampled builds about a megabyte of vectors and frees it: by default each
@@ -797,7 +769,11 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
     if (named == exchange::SourceOnInput) {
         WarmCoordinateSystems();
     }
-    const std::string source = named == exchange::SourceOnInput ? SourceFromInput(in) : named;
+    // The requests are read from the descriptor itself, past any buffer of `in`: whether one
+    // waits is asked of the descriptor between the range's strips.
+    RequestInput requests(::fileno(in));
+    // The name of the source as the viewer wrote it on standard input: its bytes up to a NUL.
+    const std::string source = named == exchange::SourceOnInput ? requests.UntilNul() : named;
     const std::vector<std::string> folders = SourceFolders(source);
     const SandboxState sandbox = EnterSandbox(folders);
     if (!sandbox.kernelBoundsFiles) {
@@ -826,7 +802,7 @@ int ServeViews(const std::string& named, int cellsDescriptor, std::FILE* in, std
         warnings.push_back(std::move(*tooLarge));
     }
     SayFacts(out, raster.facts);
-    AnswerRequests(raster, *shared, in, out);
+    AnswerRequests(raster, *shared, requests, out);
     return exchange::ExitDone;
 }
 

@@ -91,9 +91,10 @@
 // or
 //     range                               when no pixel has data, or the pixels cannot be
 //                                         read (the viewer keeps its view's span then).
-// The pixels without data are those a view leaves without data. The child reads the whole
-// raster before it answers anything asked after the range, so the viewer asks once, after
-// its first picture, and takes the answer whenever it comes.
+// The pixels without data are those a view leaves without data. The child reads the range a
+// strip of rows at a time between other requests: a request asked meanwhile is answered after
+// the strip under way, and the range's lines come between whole answers to the others. The
+// viewer asks once, after its first picture, and takes the answer whenever it comes.
 // The shared memory may hold up to SharedSlots grids one after another, SharedBytes(COUNT)
 // bytes each (a slot). A view may then be asked for as
 //     view LEFT TOP ACROSS DOWN COLUMNS ROWS CELLS PREVIEW

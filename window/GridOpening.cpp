@@ -97,6 +97,11 @@ bool GridOpening::OpenRaster(const QString& file) {
     session->SetRangeListener([this, from = session.get()](const exchange::RangeAnswer& answer) {
         TakeRange(from, answer);
     });
+    session->SetRangeProgressListener([this, from = session.get()](int permille) {
+        if (session_.get() == from) {
+            TellRangeProgress(permille);
+        }
+    });
     opening_ = session;
     RasterSession::Outcome outcome = session->Start();
     const origin::View view = outcome.kind == RasterSession::Outcome::Kind::Done
@@ -121,10 +126,10 @@ bool GridOpening::OpenRaster(const QString& file) {
                        data::SpanOfData(state_.ElevationGrid).value_or(data::ElevationSpan{})};
             state_.Scale = origin_.Scale();
             // The view's span stands until the raster's own comes, read in the background.
-            if (std::int64_t{session->Facts().width} * session->Facts().height <=
-                kMostPixelsForOwnRange) {
-                session->RequestRange();
-            }
+            TellRangeProgress(std::nullopt);  // the range of the raster shown before
+            rangeAsked_ = std::int64_t{session->Facts().width} * session->Facts().height <=
+                              kMostPixelsForOwnRange &&
+                          session->RequestRange();
             break;
         case RasterSession::Outcome::Kind::Failed:
             present_(QStringLiteral("Cannot open \"%1\" as an elevation raster: %2.\nThe "
@@ -222,7 +227,11 @@ std::variant<origin::Profile, QString> GridOpening::ReadProfile(
 // The raster's own range, when it is still the one on the map, as whole elevations that hold
 // it: the span of the controls from now on.
 void GridOpening::TakeRange(const RasterSession* from, const exchange::RangeAnswer& answer) {
-    if (session_.get() != from || !origin_.IsRaster() || !answer.range) {
+    if (session_.get() != from) {
+        return;
+    }
+    TellRangeProgress(std::nullopt);
+    if (!origin_.IsRaster() || !answer.range) {
         return;
     }
     constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
@@ -235,6 +244,12 @@ void GridOpening::TakeRange(const RasterSession* from, const exchange::RangeAnsw
     state_.Scale = origin_.Scale();
     if (spanListener_) {
         spanListener_();
+    }
+}
+
+void GridOpening::TellRangeProgress(std::optional<int> permille) {
+    if (rangeProgressListener_) {
+        rangeProgressListener_(permille);
     }
 }
 
@@ -255,6 +270,8 @@ void GridOpening::ReadGridFile(const QString& file) {
     const data::ReadReport report = data::ReadElevationGridFile(name, state_, progress_);
     if (!report.GridKept()) {
         session_.reset();
+        rangeAsked_ = false;
+        TellRangeProgress(std::nullopt);
         origin_ = {name, std::nullopt, {}, {}};
         state_.Scale = origin_.Scale();
     }

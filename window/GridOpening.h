@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -97,10 +98,18 @@ class GridOpening final : public MapPlaces {
 
     // Called when the open raster's own range has come and the scale has taken it.
     void SetSpanListener(std::function<void()> listener) { spanListener_ = std::move(listener); }
+    // Called with the share of the open raster's range read so far (thousandths) while it is
+    // read, and with none once it has come or no longer will (another file opened).
+    void SetRangeProgressListener(std::function<void(std::optional<int>)> listener) {
+        rangeProgressListener_ = std::move(listener);
+    }
+    // Whether the raster on the map had its own range asked for.
+    bool RangeAsked() const { return rangeAsked_; }
 
   private:
     bool OpenRaster(const QString& file);
     void TakeRange(const RasterSession* from, const exchange::RangeAnswer& answer);
+    void TellRangeProgress(std::optional<int> permille);
     void ReadGridFile(const QString& file);
     void ShowPreview(const QString& file, const RasterSession& session, const origin::View& view,
                      const data::ElevationGridCells& cells);
@@ -114,6 +123,8 @@ class GridOpening final : public MapPlaces {
     std::function<void(const PlaceAnswer&)> placeListener_;
     std::function<void(const PixelAnswer&)> pixelListener_;
     std::function<void()> spanListener_;
+    std::function<void(std::optional<int>)> rangeProgressListener_;
+    bool rangeAsked_ = false;
     // The session whose raster is on the map, and one being opened. Shared with the frames
     // that wait on them, so that an Open inside such a wait cannot pull a session from under it.
     std::shared_ptr<RasterSession> session_;

@@ -540,7 +540,11 @@ void RasterSession::TakeLine(const QByteArray& line) {
             },
             [this](const exchange::PreviewFollows& follows) { TakePreview(follows.count); },
             // The range is read while the window is at rest: its progress moves no bar.
-            [](const exchange::RangeProgress&) {},
+            [this](const exchange::RangeProgress& progress) {
+                if (rangeProgressListener_) {
+                    rangeProgressListener_(progress.permille);
+                }
+            },
             [this](const exchange::RangeAnswer& range) {
                 if (rangeListener_) {
                     rangeListener_(range);

@@ -112,12 +112,15 @@ class RasterSession {
     void SetPixelListener(std::function<void(const PixelAnswer&)> listener) {
         pixelListener_ = std::move(listener);
     }
-    // Asks the running child for the raster's own range, read whole; the answer goes to the
-    // range listener whenever it comes (views asked meanwhile are answered after it). False
-    // when no child runs.
+    // Asks the running child for the raster's own range, read whole between the other
+    // requests; the answer goes to the range listener whenever it comes, and the share read so
+    // far (thousandths) to the range progress listener before it. False when no child runs.
     bool RequestRange();
     void SetRangeListener(std::function<void(const exchange::RangeAnswer&)> listener) {
         rangeListener_ = std::move(listener);
+    }
+    void SetRangeProgressListener(std::function<void(int permille)> listener) {
+        rangeProgressListener_ = std::move(listener);
     }
     // Ends the child and whatever waits on it.
     void Cancel();
@@ -163,6 +166,7 @@ class RasterSession {
     std::function<void(const PixelAnswer&)> pixelListener_;
     std::deque<exchange::RasterPixel> pixelsAsked_;
     std::function<void(const exchange::RangeAnswer&)> rangeListener_;
+    std::function<void(int)> rangeProgressListener_;
     // The memory the child writes a view's cells into: exchange::SharedSlots grids, each the
     // grid's cells and their data flags after them; then the room for a profile's samples.
     int cellsDescriptor_ = -1;

@@ -25,6 +25,7 @@
 #include "window/LocalName.h"
 #include "window/MessageBox.h"
 #include "window/ProfileController.h"
+#include "window/RangeProgress.h"
 
 namespace window {
 namespace {
@@ -227,6 +228,8 @@ void TForm1::ConnectHandlers() {
     // The raster's own span, come after its first picture: the sliders' ends and the chart
     // take it; the statistics still count the cells on the map.
     opening_.SetSpanListener([this] { TakeRastersOwnSpan(); });
+    opening_.SetRangeProgressListener(
+        ShowRangeProgressOn({ui_->EditMax, ui_->EditMin, ui_->TrackBarMax, ui_->TrackBarMin}));
     connect(ui_->Surface, &FormSurface::WheelTurned, this, &TForm1::FormMouseWheel);
     connect(ui_->Surface, &FormSurface::Dragged, this, &TForm1::FormMiddleDrag);
 }

@@ -57,6 +57,8 @@ class TForm1 final : public QWidget {
     void OpenNamedFile(const QString& file);
     // Where the grid on the map came from, and which view of a raster it holds.
     const origin::GridOrigin& Origin() const { return opening_.Origin(); }
+    // Whether the raster on the map had its own range asked of its child.
+    bool RastersRangeAsked() const { return opening_.RangeAsked(); }
     // The line drawn on the map and the profile window (tests).
     ProfileController& Profile() { return *profile_; }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "CommandOutput.h"
+#include "converter/ChildIdle.h"
 #include "data/ElevationState.h"
 #include "exchange/ViewerExchange.h"
 
@@ -43,10 +44,15 @@ struct RangeCase {
 constexpr int kWidth = 300;
 constexpr int kHeight = 200;
 
-void MakeRaster(const std::string& path, const RangeCase& c) {
+// A raster the child reads in several strips of rows (about a million pixels each).
+constexpr int kTallWidth = 1024;
+constexpr int kTallHeight = 4096;
+
+void MakeRaster(const std::string& path, const RangeCase& c, int width = kWidth,
+                int height = kHeight) {
     GDALAllRegister();
     GDALDatasetH raster =
-        GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), kWidth, kHeight, 1, c.type, nullptr);
+        GDALCreate(GDALGetDriverByName("GTiff"), path.c_str(), width, height, 1, c.type, nullptr);
     ASSERT_NE(raster, nullptr);
     double transform[6] = {500000, 30, 0, 4000000, 0, -30};
     GDALSetGeoTransform(raster, transform);
@@ -55,22 +61,22 @@ void MakeRaster(const std::string& path, const RangeCase& c) {
         GDALSetRasterNoDataValue(band, *c.noData);
     }
     GDALSetRasterScale(band, c.scale);
-    std::vector<double> row(kWidth);
-    std::vector<GByte> maskRow(kWidth);
+    std::vector<double> row(static_cast<std::size_t>(width));
+    std::vector<GByte> maskRow(static_cast<std::size_t>(width));
     if (c.masked) {
         ASSERT_EQ(GDALCreateMaskBand(band, GMF_PER_DATASET), CE_None);
     }
-    for (int r = 0; r < kHeight; ++r) {
-        for (int x = 0; x < kWidth; ++x) {
+    for (int r = 0; r < height; ++r) {
+        for (int x = 0; x < width; ++x) {
             row[static_cast<std::size_t>(x)] = c.value(x, r);
             maskRow[static_cast<std::size_t>(x)] = c.masked && c.masked(x, r) ? 0 : 255;
         }
         ASSERT_EQ(
-            GDALRasterIO(band, GF_Write, 0, r, kWidth, 1, row.data(), kWidth, 1, GDT_Float64, 0, 0),
+            GDALRasterIO(band, GF_Write, 0, r, width, 1, row.data(), width, 1, GDT_Float64, 0, 0),
             CE_None);
         if (c.masked) {
-            ASSERT_EQ(GDALRasterIO(GDALGetMaskBand(band), GF_Write, 0, r, kWidth, 1, maskRow.data(),
-                                   kWidth, 1, GDT_Byte, 0, 0),
+            ASSERT_EQ(GDALRasterIO(GDALGetMaskBand(band), GF_Write, 0, r, width, 1, maskRow.data(),
+                                   width, 1, GDT_Byte, 0, 0),
                       CE_None);
         }
     }
@@ -111,15 +117,17 @@ struct Asked {
     double viewHighest = -std::numeric_limits<double>::infinity();  // of the averaged cells
 };
 
-// The child asked for the whole raster's view averaged 8 pixels a cell, then its range, then a
-// pixel: what it says, in order, and the view's highest cell.
-Asked AskRange(const std::string& source, const fs::path& folder) {
+// The child asked `lines`, all there before it reads the first: what it says, in order, and the
+// highest cell of the last view.
+Asked Ask(const std::string& source, const fs::path& folder,
+          const std::vector<std::string>& lines) {
     const std::string requests = (folder / "requests").string();
-    std::ofstream(requests) << exchange::ViewRequestLine(
-                                   {0, 0, 8, 8, kWidth / 8 + 1, kHeight / 8 + 1})
-                            << '\n'
-                            << exchange::RangeRequestLine() << '\n'
-                            << exchange::PixelRequestLine({1, 1}) << '\n';
+    {
+        std::ofstream file(requests);
+        for (const std::string& line : lines) {
+            file << line << '\n';
+        }
+    }
     const int shared = ::memfd_create("cells", 0);  // inherited by the child
     const auto bytes = static_cast<std::size_t>(exchange::SharedBytes(data::GridCellCount));
     EXPECT_EQ(::ftruncate(shared, static_cast<off_t>(bytes)), 0);
@@ -137,13 +145,31 @@ Asked AskRange(const std::string& source, const fs::path& folder) {
     }
     ::munmap(memory, bytes);
     ::close(shared);
-    std::istringstream lines(said);
-    for (std::string line; std::getline(lines, line);) {
+    std::istringstream saidLines(said);
+    for (std::string line; std::getline(saidLines, line);) {
         if (const auto parsed = exchange::ParseChildLine(line)) {
             asked.lines.push_back(*parsed);
         }
     }
     return asked;
+}
+
+// The child asked for the whole raster's view averaged 8 pixels a cell, then its range, then a
+// pixel.
+Asked AskRange(const std::string& source, const fs::path& folder) {
+    return Ask(source, folder,
+               {exchange::ViewRequestLine({0, 0, 8, 8, kWidth / 8 + 1, kHeight / 8 + 1}),
+                exchange::RangeRequestLine(), exchange::PixelRequestLine({1, 1})});
+}
+
+// Where the first line of type `Line` stands among the lines said; the count of lines when none
+// is there.
+template <class Line>
+std::size_t FirstOf(const Asked& asked) {
+    const auto at = std::find_if(asked.lines.begin(), asked.lines.end(), [](const auto& line) {
+        return std::holds_alternative<Line>(line);
+    });
+    return static_cast<std::size_t>(at - asked.lines.begin());
 }
 
 template <class Line>
@@ -214,8 +240,9 @@ TEST(RasterRange, EqualsGdalsExactRangeOverThePixelsWithData) {
         const auto progress = LinesOf<exchange::RangeProgress>(asked);
         ASSERT_FALSE(progress.empty());
         EXPECT_EQ(progress.back().permille, exchange::ProgressScale);
-        // A request asked after the range is answered after it.
-        EXPECT_TRUE(std::holds_alternative<exchange::PixelValue>(asked.lines.back()));
+        // The range is read between requests: the pixel asked after it is answered first.
+        EXPECT_TRUE(std::holds_alternative<exchange::RangeAnswer>(asked.lines.back()));
+        EXPECT_LT(FirstOf<exchange::PixelValue>(asked), FirstOf<exchange::RangeAnswer>(asked));
     }
     fs::remove_all(folder);
 }
@@ -239,6 +266,88 @@ TEST(RasterRange, LonePeakAgreesWithGdalinfo) {
     ASSERT_EQ(std::sscanf(info.c_str() + at, "Computed Min/Max=%lf,%lf", &lowest, &highest), 2);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].range, (exchange::ValueRange{lowest, highest}));
+    fs::remove_all(folder);
+}
+
+// A raster read in several strips: the requests that wait while its range is read are answered
+// between the strips, before the range, which stays exact.
+TEST(RasterRange, RequestsWaitingDuringTheRangeAreAnsweredBeforeIt) {
+    const RangeCase peak{"lone peak", GDT_Int16,
+                         [](int x, int y) { return x == 900 && y == 3900 ? 8500 : Slope(x, y); },
+                         std::nullopt};
+    const fs::path folder =
+        fs::temp_directory_path() / ("range-between-test-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string source = (folder / "raster.tif").string();
+    MakeRaster(source, peak, kTallWidth, kTallHeight);
+    const Asked asked = Ask(
+        source, folder,
+        {exchange::RangeRequestLine(), exchange::ViewRequestLine({0, 0, 8, 8, kTallWidth / 8, 500}),
+         exchange::ProfileRequestLine({{{0.5, 0.5}, {20.5, 10.5}}}),
+         exchange::PixelRequestLine({900, 3900})});
+    const std::size_t range = FirstOf<exchange::RangeAnswer>(asked);
+    ASSERT_LT(range, asked.lines.size());
+    EXPECT_LT(FirstOf<exchange::CellsFollow>(asked), range);
+    EXPECT_LT(FirstOf<exchange::ProfileBegins>(asked), range);
+    EXPECT_LT(FirstOf<exchange::PixelValue>(asked), range);
+    const auto pixels = LinesOf<exchange::PixelValue>(asked);
+    ASSERT_EQ(pixels.size(), 1u);
+    EXPECT_EQ(pixels[0].value, 8500);
+    // Read in steps, each told, and exact at the end.
+    EXPECT_GT(LinesOf<exchange::RangeProgress>(asked).size(), 1u);
+    const auto answers = LinesOf<exchange::RangeAnswer>(asked);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].range, Reference(source, peak));
+    fs::remove_all(folder);
+}
+
+// What the child says, parsed, from a stream written so far.
+std::vector<exchange::ChildLine> SaidIn(std::FILE* said) {
+    std::rewind(said);
+    std::vector<exchange::ChildLine> lines;
+    char line[256];
+    while (std::fgets(line, sizeof line, said) != nullptr) {
+        std::string text(line);
+        text.pop_back();
+        if (const auto parsed = exchange::ParseChildLine(text)) {
+            lines.push_back(*parsed);
+        }
+    }
+    std::fseek(said, 0, SEEK_END);
+    return lines;
+}
+
+// An idle step reads one strip of the range, not the rest of it: the child looks at its input
+// again after each.
+TEST(RasterRange, AnIdleStepReadsOneStripOfTheRange) {
+    const RangeCase slope{"slope", GDT_Int16, Slope, std::nullopt};
+    const fs::path folder =
+        fs::temp_directory_path() / ("range-step-test-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string source = (folder / "raster.tif").string();
+    MakeRaster(source, slope, kTallWidth, kTallHeight);
+    GDALDatasetH raster = GDALOpen(source.c_str(), GA_ReadOnly);
+    ASSERT_NE(raster, nullptr);
+    std::FILE* said = std::tmpfile();
+    converter::ChildIdle idle(GDALGetRasterBand(raster, 1), false, said);
+    EXPECT_FALSE(idle.Pending());
+    idle.AskRange();
+    idle.Viewed({100, 3000, 1, 1, 492, 563});  // read around only once the range is read
+    idle.Step();
+    const auto first = SaidIn(said);
+    ASSERT_EQ(first.size(), 1u);
+    const auto* progress = std::get_if<exchange::RangeProgress>(&first[0]);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_GT(progress->permille, 0);
+    EXPECT_LT(progress->permille, exchange::ProgressScale);
+    EXPECT_TRUE(idle.Pending());
+    idle.FinishOwed();
+    EXPECT_FALSE(idle.Pending());
+    const auto all = SaidIn(said);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back(), exchange::ChildLine(exchange::RangeAnswer{Reference(source, slope)}));
+    std::fclose(said);
+    GDALClose(raster);
     fs::remove_all(folder);
 }
 

@@ -16,9 +16,11 @@
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <QtTest>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sstream>
 
 #include "FormFixture.h"
@@ -52,6 +54,47 @@ std::optional<double> NumberOf(const std::string& field) {
         return std::nullopt;
     }
     return value;
+}
+
+// A profile of `count` samples over `length` metres (under 10 km: the plot's distances stay in
+// metres), with `value(i)` at sample i (none for no data).
+origin::Profile ProfileOf(int count, double length,
+                          const std::function<std::optional<double>(int)>& value) {
+    origin::Profile profile;
+    profile.distanceUnit = "m";
+    profile.begins = {count, 1, length, true};
+    for (int i = 0; i < count; ++i) {
+        profile.samples.push_back({length * i / (count - 1), 0, 0, {}, value(i), {}});
+    }
+    return profile;
+}
+
+// The runs of samples with data, as the points a plot of all of them would draw.
+QList<QList<QPointF>> RunsOf(const origin::Profile& profile) {
+    QList<QList<QPointF>> runs{{}};
+    for (const exchange::ProfileSample& sample : profile.samples) {
+        if (sample.value) {
+            runs.back().append(QPointF(sample.distance, *sample.value));
+        } else if (!runs.back().isEmpty()) {
+            runs.append(QList<QPointF>());
+        }
+    }
+    if (runs.back().isEmpty()) {
+        runs.removeLast();
+    }
+    return runs;
+}
+
+// Whether every point of `run` has, among `drawn` and less than `width` away along the line,
+// one at least as high and one at least as low: the drawn line reaches each peak and pit.
+bool KeepsEachSlicesExtremes(const QList<QPointF>& run, const QList<QPointF>& drawn, double width) {
+    return std::all_of(run.begin(), run.end(), [&](const QPointF& point) {
+        const auto near = [&](const QPointF& d) { return std::abs(d.x() - point.x()) < width; };
+        return std::any_of(drawn.begin(), drawn.end(),
+                           [&](const QPointF& d) { return near(d) && d.y() >= point.y(); }) &&
+               std::any_of(drawn.begin(), drawn.end(),
+                           [&](const QPointF& d) { return near(d) && d.y() <= point.y(); });
+    });
 }
 
 }  // namespace
@@ -361,6 +404,77 @@ class ProfileWindowTest : public QObject, private testsupport::FormFixture {
             QVERIFY(marker != nullptr && marker->count() == 0);
             plot.PointAtDistance(count - 1.0);
             QCOMPARE(marker->count(), shape[count - 1] == '#' ? 1 : 0);
+        }
+    }
+
+    // A run of more samples than the plot draws is thinned for drawing, keeping the run's ends
+    // and, in each slice of the line (an 800th of it), its lowest and highest sample, so the
+    // line still reaches every peak and pit; a run of few samples is drawn whole. A gap of no
+    // data stays a gap, and a lone sample between gaps a dot.
+    void drawnLinesThinLongRunsKeepingEachSlicesExtremes() {
+        constexpr double kLength = 9000;
+        const auto spiky = [](int i) -> std::optional<double> {
+            return 500 + 200 * std::sin(i / 700.0) + (i % 97 == 0 ? 300 : 0) -
+                   (i % 89 == 0 ? 250 : 0) + (i % 7) * 0.5;
+        };
+        const struct {
+            const char* name;
+            int count;
+            std::function<std::optional<double>(int)> value;
+            bool thinned;
+            int dots;
+        } cases[] = {
+            {"few samples, drawn whole", 1200, spiky, false, 0},
+            {"many samples", 12000, spiky, true, 0},
+            {"many samples with gaps and a lone one", 12000,
+             [&](int i) -> std::optional<double> {
+                 if ((i >= 3000 && i < 3400) || (i >= 7000 && i < 7200 && i != 7100)) {
+                     return std::nullopt;
+                 }
+                 return spiky(i);
+             },
+             true, 1},
+        };
+        window::ProfileWindow plot(nullptr);
+        for (const auto& c : cases) {
+            const QString where = QString::fromLatin1(c.name);
+            const origin::Profile profile = ProfileOf(c.count, kLength, c.value);
+            plot.ShowProfile(profile, form->Origin());
+            QList<QList<QPointF>> lines;
+            QList<QScatterSeries*> scatters;
+            for (QAbstractSeries* series : plot.findChild<QChartView*>()->chart()->series()) {
+                if (auto* line = qobject_cast<QLineSeries*>(series)) {
+                    lines.append(line->points());
+                } else if (auto* dots = qobject_cast<QScatterSeries*>(series)) {
+                    scatters.append(dots);
+                }
+            }
+            QVERIFY2(!scatters.isEmpty(), qPrintable(where));
+            QCOMPARE(scatters.front()->count(), c.dots);
+            QList<QList<QPointF>> runs = RunsOf(profile);
+            runs.removeIf([](const QList<QPointF>& run) { return run.size() == 1; });
+            QCOMPARE(lines.size(), runs.size());
+            const double slice = kLength / 800;
+            for (qsizetype r = 0; r < runs.size(); ++r) {
+                const QList<QPointF>& run = runs[r];
+                const QList<QPointF>& drawn = lines[r];
+                if (!c.thinned) {
+                    QCOMPARE(drawn, run);
+                    continue;
+                }
+                QVERIFY2(drawn.size() < run.size() / 3, qPrintable(where));
+                QCOMPARE(drawn.front(), run.front());
+                QCOMPARE(drawn.back(), run.back());
+                // Drawn points are samples of the run, in their order.
+                QVERIFY2(std::is_sorted(
+                             drawn.begin(), drawn.end(),
+                             [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); }),
+                         qPrintable(where));
+                QVERIFY2(std::all_of(drawn.begin(), drawn.end(),
+                                     [&](const QPointF& d) { return run.contains(d); }),
+                         qPrintable(where));
+                QVERIFY2(KeepsEachSlicesExtremes(run, drawn, slice), qPrintable(where));
+            }
         }
     }
 

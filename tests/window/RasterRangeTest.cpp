@@ -5,6 +5,8 @@
 
 #include <gdal.h>
 
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
@@ -95,6 +97,29 @@ void MakeSparseRaster(const std::string& path, int width, int height) {
     GDALClose(raster);
 }
 
+// The tool tips a widget shows, in order, as they change.
+class TipsSeen : public QObject {
+  public:
+    explicit TipsSeen(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
+    ~TipsSeen() override { widget_.removeEventFilter(this); }
+    TipsSeen(const TipsSeen&) = delete;
+    TipsSeen& operator=(const TipsSeen&) = delete;
+
+    QStringList Shown() const { return shown_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &widget_ && event->type() == QEvent::ToolTipChange) {
+            shown_ << widget_.toolTip();
+        }
+        return false;
+    }
+
+  private:
+    QWidget& widget_;
+    QStringList shown_;
+};
+
 }  // namespace
 
 class RasterRangeTest : public QObject, private testsupport::FormFixture {
@@ -179,8 +204,45 @@ class RasterRangeTest : public QObject, private testsupport::FormFixture {
     }
 
     // Up to 64 M pixels the raster's own range is asked for; beyond, the view's span stays. The
-    // child answers in order, so once a view asked after the Open has come, so has the range
-    // when it was asked for.
+    // child reads the range between other requests: a view asked after the Open comes before
+    // it, and the range, when asked for, later.
+    // While the child reads the raster's own range, the range's fields and sliders tell in their
+    // tips how much of it is read, rising; the tips go once the range has come, and a grid file
+    // opened next shows none.
+    void theRangesProgressShowsUntilItComes() {
+        const QString path = files.filePath(QStringLiteral("sparse-progress.tif"));
+        MakeSparseRaster(path.toStdString(), 8192, 8192);
+        auto* maxEdit = Control<QLineEdit>("EditMax");
+        TipsSeen seen(*maxEdit);
+        Open(path);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        QTRY_COMPARE_WITH_TIMEOUT(Control<QSlider>("TrackBarMax")->maximum(), 9000, 60000);
+        const QStringList shown = seen.Shown();
+        QVERIFY2(!shown.isEmpty() && shown.back().isEmpty(), qPrintable(shown.join('|')));
+        int lastPercent = -1;
+        int progressTips = 0;
+        for (const QString& tip : shown.mid(0, shown.size() - 1)) {
+            if (tip.isEmpty()) {
+                continue;  // the tips of the file shown before, put back as the Open begins
+            }
+            const QRegularExpressionMatch match =
+                QRegularExpression(QStringLiteral("^Range of the raster: (\\d+) % read$"))
+                    .match(tip);
+            QVERIFY2(match.hasMatch(), qPrintable(tip));
+            const int percent = match.captured(1).toInt();
+            QVERIFY2(percent >= lastPercent && percent <= 100, qPrintable(shown.join('|')));
+            lastPercent = percent;
+            ++progressTips;
+        }
+        QVERIFY2(progressTips > 1, qPrintable(shown.join('|')));
+        for (const char* name : {"EditMax", "EditMin", "TrackBarMax", "TrackBarMin"}) {
+            QCOMPARE(Control<QWidget>(name)->toolTip(), QString());
+        }
+        Open(QStringLiteral(VIEWER_SAMPLE_GRID));
+        QVERIFY(!form->RastersRangeAsked());
+        QCOMPARE(maxEdit->toolTip(), QString());
+    }
+
     void onlyRastersWithinTheBoundAskForTheirRange() {
         const struct {
             int width;
@@ -196,11 +258,12 @@ class RasterRangeTest : public QObject, private testsupport::FormFixture {
                                   100 * data::GridRows / c.height);
             Wheel(peakCell, 1);
             QVERIFY(form->Origin().view.across < static_cast<double>(c.width) / data::GridColumns);
-            const int highest = Control<QSlider>("TrackBarMax")->maximum();
+            QCOMPARE(form->RastersRangeAsked(), c.asks);
+            auto* maxBar = Control<QSlider>("TrackBarMax");
             if (c.asks) {
-                QCOMPARE(highest, 9000);
+                QTRY_COMPARE_WITH_TIMEOUT(maxBar->maximum(), 9000, 60000);
             } else {
-                QVERIFY2(highest < 9000, qPrintable(QString::number(highest)));
+                QVERIFY2(maxBar->maximum() < 9000, qPrintable(QString::number(maxBar->maximum())));
             }
         }
     }
