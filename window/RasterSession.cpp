@@ -109,6 +109,29 @@ void CloseOnExecAllBut(int kept) {
     ::fcntl(kept, F_SETFD, 0);
 }
 
+// The two slots of a view marked as being written for as long as it lives.
+class SlotsWritten {
+  public:
+    SlotsWritten(std::array<bool, exchange::SharedSlots>& written,
+                 const exchange::SlottedView& view)
+        : written_(written), slots_{view.cellsSlot, view.previewSlot} {
+        for (const int slot : slots_) {
+            written_[static_cast<std::size_t>(slot)] = true;
+        }
+    }
+    ~SlotsWritten() {
+        for (const int slot : slots_) {
+            written_[static_cast<std::size_t>(slot)] = false;
+        }
+    }
+    SlotsWritten(const SlotsWritten&) = delete;
+    SlotsWritten& operator=(const SlotsWritten&) = delete;
+
+  private:
+    std::array<bool, exchange::SharedSlots>& written_;
+    std::array<int, 2> slots_;
+};
+
 template <class... Handlers>
 struct Visitor : Handlers... {
     using Handlers::operator()...;
@@ -138,6 +161,9 @@ RasterSession::~RasterSession() {
         process_->disconnect();
         process_->kill();
         process_->waitForFinished(-1);
+    }
+    if (shared_ != nullptr) {
+        ::munmap(shared_, kSharedBytes);
     }
     if (cellsDescriptor_ >= 0) {
         ::close(cellsDescriptor_);
@@ -170,14 +196,7 @@ bool RasterSession::ShareCells() {
     // first view; the profile's room stays untouched until a profile needs it.
     std::memset(memory, 0, static_cast<std::size_t>(exchange::SlotOffset(exchange::SharedSlots,
                                                                           data::GridCellCount)));
-    shared_ = std::shared_ptr<std::byte>(static_cast<std::byte*>(memory),
-                                         [](std::byte* mapped) { ::munmap(mapped, kSharedBytes); });
-    for (std::size_t slot = 0; slot < slotKeepers_.size(); ++slot) {
-        // A control block of its own for each slot, whose count says who reads a view into it;
-        // each keeps the whole mapping.
-        slotKeepers_[slot] = std::shared_ptr<const void>(SlotCells(static_cast<int>(slot)),
-                                                         [mapping = shared_](const void*) {});
-    }
+    shared_ = static_cast<std::byte*>(memory);
     return true;
 }
 
@@ -284,8 +303,8 @@ RasterSession::Outcome RasterSession::ReadView(const exchange::ViewRequest& view
 std::optional<exchange::SlottedView> RasterSession::InFreeSlots(
     const exchange::ViewRequest& view) const {
     std::vector<int> free;
-    for (std::size_t slot = 0; slot < slotKeepers_.size(); ++slot) {
-        if (slotKeepers_[slot].use_count() == 1) {
+    for (std::size_t slot = 0; slot < slotWritten_.size(); ++slot) {
+        if (!slotWritten_[slot]) {
             free.push_back(static_cast<int>(slot));
         }
     }
@@ -306,10 +325,9 @@ RasterSession::Outcome RasterSession::ReadCells(const exchange::ViewRequest& vie
                 QStringLiteral("every grid shared with the converter is still being written")};
     }
     previewSlot_ = slotted->previewSlot;
-    // Held until the answer is taken: a view asked for meanwhile (from a handler run by the
+    // Marked until the answer is taken: a view asked for meanwhile (from a handler run by the
     // wait) writes into other slots, or is refused.
-    const std::array reserved{slotKeepers_[static_cast<std::size_t>(slotted->cellsSlot)],
-                              slotKeepers_[static_cast<std::size_t>(slotted->previewSlot)]};
+    const SlotsWritten marked(slotWritten_, *slotted);
     process_->write(QByteArray::fromStdString(exchange::SlottedViewRequestLine(*slotted) + '\n'));
     const Outcome outcome = Wait(Awaiting::Cells);
     if (outcome.kind == Outcome::Kind::Done && !SharedMemoryWhole()) {
@@ -580,8 +598,7 @@ void RasterSession::TakeSharedProfile(const exchange::ProfileBegins& begins) {
         return;
     }
     answered_ = true;
-    const auto* region =
-        reinterpret_cast<const double*>(shared_.get() + kProfileAt);
+    const auto* region = reinterpret_cast<const double*>(shared_ + kProfileAt);
     auto samples =
         SharedMemoryWhole()
             ? exchange::ReadSharedProfile(
@@ -595,7 +612,7 @@ void RasterSession::TakeSharedProfile(const exchange::ProfileBegins& begins) {
 }
 
 const std::int32_t* RasterSession::SlotCells(int slot) const {
-    return reinterpret_cast<const std::int32_t*>(shared_.get() +
+    return reinterpret_cast<const std::int32_t*>(shared_ +
                                                  exchange::SlotOffset(slot, data::GridCellCount));
 }
 

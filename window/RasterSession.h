@@ -170,11 +170,10 @@ class RasterSession {
     // The memory the child writes a view's cells into: exchange::SharedSlots grids, each the
     // grid's cells and their data flags after them; then the room for a profile's samples.
     int cellsDescriptor_ = -1;
-    std::shared_ptr<std::byte> shared_;
-    // A keeper for each slot: a view being read holds a copy of its two slots' keepers, so that
-    // a use count above one says the child writes there, and a view asked meanwhile (from a
-    // handler the wait runs) takes other slots or is refused.
-    std::array<std::shared_ptr<const void>, exchange::SharedSlots> slotKeepers_;
+    std::byte* shared_ = nullptr;  // mapped until the session ends
+    // The slots a view being read has asked the child to write into: a view asked meanwhile
+    // (from a handler the wait runs) takes other slots or is refused.
+    std::array<bool, exchange::SharedSlots> slotWritten_{};
     int previewSlot_ = 0;  // where the view being read puts its preview
     QElapsedTimer waited_;
     PreviewListener preview_;  // for the view being read

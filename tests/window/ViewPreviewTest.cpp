@@ -224,6 +224,37 @@ class ViewPreviewTest : public QObject {
         QVERIFY2(!cellsWrong, qPrintable(cellsWrong.value_or(QString())));
     }
 
+    // A view asked while another is read (from a handler its wait runs) would need a grid that
+    // the child is writing: it is refused, and the first view's cells stay GDAL's. Once that
+    // view is taken, its grids are free again for the next view.
+    void viewAskedDuringAViewIsRefused() {
+        fakes::RecordingProgressBar progress;
+        window::RasterSession session(QStringLiteral(CONVERTER_PROGRAM), raster_, progress);
+        QCOMPARE(session.Start().kind, window::RasterSession::Outcome::Kind::Done);
+        const exchange::ViewRequest whole = origin::WholeView(session.Facts());
+        const exchange::ViewRequest small{10, 20, 1, 1, 40, 30};
+        auto grid = std::make_unique<data::ElevationGridCells>();
+        auto aside = std::make_unique<data::ElevationGridCells>();
+        std::vector<window::RasterSession::Outcome> during;
+        const auto outcome = session.ReadView(whole, *grid, [&](const data::ElevationGridCells&) {
+            during.push_back(session.ReadView(small, *aside));
+        });
+        QVERIFY2(outcome.kind == window::RasterSession::Outcome::Kind::Done,
+                 qPrintable(outcome.reason));
+        QCOMPARE(during.size(), 1U);
+        QCOMPARE(during.front().kind, window::RasterSession::Outcome::Kind::Failed);
+        QVERIFY2(during.front().reason.contains(QStringLiteral("still being written")),
+                 qPrintable(during.front().reason));
+        const auto wholeWrong = FirstDifference(*grid, *GdalCells(raster_, whole, GRIORA_Average));
+        QVERIFY2(!wholeWrong, qPrintable(wholeWrong.value_or(QString())));
+        const auto after = session.ReadView(small, *aside);
+        QVERIFY2(after.kind == window::RasterSession::Outcome::Kind::Done,
+                 qPrintable(after.reason));
+        const auto smallWrong =
+            FirstDifference(*aside, *GdalCells(raster_, small, GRIORA_NearestNeighbour));
+        QVERIFY2(!smallWrong, qPrintable(smallWrong.value_or(QString())));
+    }
+
     // A view whose cells average whole windows of pixels is summed about as quickly as its
     // nearest pixels are read: its averaged cells come without a first picture.
     void summedViewWithoutFirstPicture() {
