@@ -22,6 +22,15 @@ origin::RasterFacts Raster(int width, int height) {
     return raster;
 }
 
+// A 1 arc-second tile whose middle lies at 36.6 N: its cells are higher than wide on the ground.
+origin::RasterFacts TileInDegrees() {
+    origin::RasterFacts tile;
+    tile.width = tile.height = 3601;
+    tile.transform = origin::GeoTransform{10, 1 / 3600.0, 0, 37.1, 0, -1 / 3600.0};
+    tile.geographic = true;
+    return tile;
+}
+
 // The view reaches at most half its length beyond the raster's edges and fills no more than
 // the map.
 void ExpectWithinHalfAView(const origin::RasterFacts& raster, const View& view) {
@@ -146,10 +155,7 @@ TEST(RasterView, ZoomKeepsTheGroundUnderThePointer) {
 // half a view beyond the raster. A step
 // that is no whole number (a raster in degrees, down its rows) keeps its corner on whole pixels.
 TEST(RasterView, ShrunkViewsLieOnWholeWindows) {
-    origin::RasterFacts geographic;
-    geographic.width = geographic.height = 3601;
-    geographic.transform = origin::GeoTransform{10, 1 / 3600.0, 0, 37.1, 0, -1 / 3600.0};
-    geographic.geographic = true;
+    const origin::RasterFacts geographic = TileInDegrees();
     const struct {
         const char* name;
         origin::RasterFacts raster;
@@ -258,10 +264,7 @@ TEST(RasterView, GeographicFullResolutionMergesNoPixels) {
 // the same pixel. Kept inside the raster, or within half a view of it, a view would shift at
 // its edges instead (a small raster's view grows in cells as it is enlarged).
 TEST(RasterView, ZoomKeepsTheGroundUnderThePointerAtTheCorners) {
-    origin::RasterFacts geographic;
-    geographic.width = geographic.height = 3601;
-    geographic.transform = origin::GeoTransform{10, 1 / 3600.0, 0, 37.1, 0, -1 / 3600.0};
-    geographic.geographic = true;
+    const origin::RasterFacts geographic = TileInDegrees();
     const struct {
         const char* name;
         origin::RasterFacts raster;
