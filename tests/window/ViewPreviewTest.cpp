@@ -8,10 +8,13 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "FormFixture.h"
@@ -39,6 +42,21 @@ double PixelValue(int column, int row) {
         return kNoData;
     }
     return 200 + 2 * column - row + (column * 7 + row * 11) % 23;
+}
+
+// The raster's own lowest and highest elevation, which its child finds in the background.
+std::pair<int, int> RasterSpan() {
+    int lowest = INT_MAX;
+    int highest = INT_MIN;
+    for (int row = 0; row < kHeight; ++row) {
+        for (int column = 0; column < kWidth; ++column) {
+            if (const double value = PixelValue(column, row); value != kNoData) {
+                lowest = std::min(lowest, static_cast<int>(value));
+                highest = std::max(highest, static_cast<int>(value));
+            }
+        }
+    }
+    return {lowest, highest};
 }
 
 void MakeRaster(const QString& path) {
@@ -385,6 +403,13 @@ class ViewPreviewTest : public QObject {
         testsupport::FormFixture fixture;
         fixture.MakeShownRasterForm();
         fixture.Open(raster_);
+        // The pictures below are drawn in the range held: it must not change under them when
+        // the raster's own range comes.
+        const auto [lowest, highest] = RasterSpan();
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.form->Origin().span.lowest == lowest &&
+                                     fixture.form->Origin().span.highest == highest,
+                                 60000);
+        QCoreApplication::processEvents();
         const QPoint centre(200, 250);
         fixture.Wheel(centre, 1);
         QCoreApplication::processEvents();  // the closer view's own paint
